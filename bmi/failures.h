@@ -1,0 +1,60 @@
+// The failures that the number rules and the compute command raise. Each is
+// an object of a class below, thrown where the failure arises and caught only
+// by the application's failure report, which shows its message.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace bmi {
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : message(std::move(message)) {}
+
+  // UTF-8.
+  const std::string& Message() const noexcept { return message; }
+  const char* what() const noexcept override { return message.c_str(); }
+
+ private:
+  std::string message;
+};
+
+// A text that is no decimal number.
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Failures that the processor reports.
+class EExternal : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class EInterror : public EExternal {
+ public:
+  using EExternal::EExternal;
+};
+
+class EDivByZero : public EInterror {
+ public:
+  EDivByZero() : EInterror("Division by zero") {}
+};
+
+class EMathError : public EExternal {
+ public:
+  using EExternal::EExternal;
+};
+
+class EInvalidOp : public EMathError {
+ public:
+  EInvalidOp() : EMathError("Invalid floating point operation") {}
+};
+
+class EOverflow : public EMathError {
+ public:
+  EOverflow() : EMathError("Floating point overflow") {}
+};
+
+}  // namespace bmi

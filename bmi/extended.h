@@ -30,7 +30,8 @@ using Extended = long double;
 // operation instead of trapping).
 inline constexpr std::uint16_t kControlWord = 0x133F;
 
-// Clears the x87 unit, loads kControlWord and clears the SSE flags. Run once
+// Clears the x87 unit, loads kControlWord and resets the SSE unit to masked
+// round-to-nearest with no flag pending. Run once
 // at start-up, before any calculation.
 void InitializeFloatingPoint();
 

@@ -10,7 +10,7 @@ namespace bmi {
 
 class Exception : public std::exception {
  public:
-  explicit Exception(std::string message) : message(std::move(message)) {}
+  explicit Exception(std::string text) : message(std::move(text)) {}
 
   // UTF-8.
   const std::string& Message() const noexcept { return message; }

@@ -63,6 +63,10 @@ fi
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w 2>/dev/null || true
 "$wineserver" -p
+# The first Wine process starts the session's system processes (services,
+# the desktop's explorer); they inherit its output. Start them here, away from
+# any pipe a later caller waits on to close.
+"$wine" cmd /c exit >/dev/null 2>&1 </dev/null
 
 set +e
 "$@"

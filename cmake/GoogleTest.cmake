@@ -17,16 +17,26 @@ else()
 endif()
 include(GoogleTest)
 
+# Test names carry the build they come from, so one CTest run can hold the
+# native, the 32-bit and the Windows builds side by side.
+set(BMI_TEST_PREFIX "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}/")
+
 # One test program: GoogleTest, strict warnings, registered with CTest one
 # case at a time (the list is read from the program when CTest runs).
+# DESKTOP: the tests use the shared (virtual) desktop, keyboard focus and
+# mouse, so they run one at a time.
 function(bmi_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "DESKTOP" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock)
   bmi_set_warnings(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  set(properties TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_DESKTOP)
+    list(APPEND properties RESOURCE_LOCK desktop)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    TEST_PREFIX "${BMI_TEST_PREFIX}" PROPERTIES ${properties})
 endfunction()

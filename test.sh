@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds all four configurations and runs every test that can run here: the
+# core natively and as 32-bit code under qemu-i386, everything else as 64-bit
+# Windows code under Wine. The 32-bit Windows build is compiled only.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+source ./packages.sh
+bmi_install_packages "${bmi_packages[@]}"
+
+for preset in native native32 win64 win32; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+done
+
+# One CTest run over the three test trees, for one summary at the end.
+mkdir -p build/all
+{
+  echo "# Made by test.sh: every build whose tests run here."
+  for preset in native native32 win64; do echo "subdirs(\"$PWD/build/$preset\")"; done
+} > build/all/CTestTestfile.cmake
+
+tests/wine-session.sh ctest --test-dir build/all --output-on-failure --no-tests=error -j2 "$@"

@@ -7,7 +7,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 source ./packages.sh
 bmi_install_packages "${bmi_packages[@]}"
 
-for preset in native native32 win64 win32; do
+for preset in native sanitize native32 win64 win32; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
 done
@@ -16,7 +16,7 @@ done
 mkdir -p build/all
 {
   echo "# Made by test.sh: every build whose tests run here."
-  for preset in native native32 win64; do echo "subdirs(\"$PWD/build/$preset\")"; done
+  for preset in native sanitize native32 win64; do echo "subdirs(\"$PWD/build/$preset\")"; done
 } > build/all/CTestTestfile.cmake
 
 tests/wine-session.sh ctest --test-dir build/all --output-on-failure --no-tests=error -j2 "$@"

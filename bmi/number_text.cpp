@@ -56,8 +56,14 @@ constexpr int kMaxPlaces = 15;
 // Fixed notation switches to exponent notation above this decimal exponent.
 constexpr int kMaxFixedExponent = 35;
 
-Extended Int(Extended x) { return std::trunc(x); }
-Extended Frac(Extended x) { return x - std::trunc(x); }
+// Every extended value of 2^63 or more is a whole number already; below it
+// the x87 integer store truncates (the C library's truncl is much slower).
+Extended Int(Extended x) {
+  constexpr Extended kTwo63 = 9223372036854775808.0L;
+  if (!(std::fabs(x) < kTwo63)) return x;
+  return static_cast<Extended>(static_cast<std::int64_t>(x));
+}
+Extended Frac(Extended x) { return x - Int(x); }
 
 // The digit list of a digit text: digits[0] is the spare digit, which only a
 // carry out of the first real digit can change.

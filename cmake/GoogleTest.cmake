@@ -19,7 +19,7 @@ include(GoogleTest)
 
 # Test names carry the build they come from, so one CTest run can hold the
 # native, the 32-bit and the Windows builds side by side.
-set(BMI_TEST_PREFIX "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}/")
+set(BMI_TEST_PREFIX "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}/" CACHE STRING "Start of every test name")
 
 # One test program: GoogleTest, strict warnings, registered with CTest one
 # case at a time (the list is read from the program when CTest runs).

@@ -1,0 +1,87 @@
+#include "canvas.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <string>
+
+#include "text.h"
+
+namespace gui {
+
+namespace {
+
+Bitmap CreateSurface(HDC dc, int width, int height, std::uint32_t*& bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // negative: top-down rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* memory = nullptr;
+  Bitmap bitmap(Check(CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0),
+                      "CreateDIBSection"));
+  bits = static_cast<std::uint32_t*>(memory);
+  std::memset(bits, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  return bitmap;
+}
+
+}  // namespace
+
+TCanvas::TCanvas(int surfaceWidth, int surfaceHeight)
+    : width(surfaceWidth),
+      height(surfaceHeight),
+      bitmap(CreateSurface(dc.Get(), surfaceWidth, surfaceHeight, bits)),
+      font(CreateMessageFont()),
+      selectedBitmap(dc.Get(), bitmap.Get()),
+      selectedFont(dc.Get(), font.Get()) {
+  Check(SetTextColor(dc.Get(), RGB(0, 0, 0)) != CLR_INVALID, "SetTextColor");
+  Check(SetBkMode(dc.Get(), OPAQUE), "SetBkMode");
+  Check(SetTextAlign(dc.Get(), TA_LEFT | TA_TOP | TA_NOUPDATECP) != GDI_ERROR, "SetTextAlign");
+}
+
+void TCanvas::FillRect(const TRect& rect) {
+  RECT area{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, width),
+            std::min(rect.Bottom, height)};
+  if (area.left < area.right && area.top < area.bottom) {
+    gui::Brush brush(Check(CreateSolidBrush(ToColorRef(Brush.Color)), "CreateSolidBrush"));
+    Check(::FillRect(dc.Get(), &area, brush.Get()), "FillRect");
+  }
+  Changed();
+}
+
+void TCanvas::TextOut(int x, int y, std::string_view text) {
+  const std::wstring wide = Widen(text);
+  const UINT length = static_cast<UINT>(wide.size());
+  // Opaque mode paints each character cell in the background colour; no
+  // ETO_ flag, so the text is drawn as it is, cut only by the bitmap's edge.
+  Check(SetBkColor(dc.Get(), ToColorRef(Brush.Color)) != CLR_INVALID, "SetBkColor");
+  Check(ExtTextOutW(dc.Get(), x, y, 0, nullptr, wide.c_str(), length, nullptr), "ExtTextOutW");
+  SIZE extent{};
+  Check(GetTextExtentPoint32W(dc.Get(), wide.c_str(), static_cast<int>(length), &extent),
+        "GetTextExtentPoint32W");
+  Check(MoveToEx(dc.Get(), x + extent.cx, y, nullptr), "MoveToEx");
+  Changed();
+}
+
+POINT TCanvas::PenPos() const {
+  POINT position{};
+  Check(GetCurrentPositionEx(dc.Get(), &position), "GetCurrentPositionEx");
+  return position;
+}
+
+COLORREF TCanvas::Pixel(int x, int y) const {
+  assert(x >= 0 && x < width && y >= 0 && y < height && "Pixel outside the canvas");
+  GdiFlush();
+  const std::uint32_t value =
+      bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+  // The DIB holds 00RRGGBB; a COLORREF is 00BBGGRR.
+  return RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+}
+
+void TCanvas::Changed() {
+  if (OnChange) OnChange();
+}
+
+}  // namespace gui

@@ -1,0 +1,84 @@
+// TCanvas: a retained off-screen drawing surface. Drawing changes its pixels
+// at once; whoever shows it learns of each change through OnChange.
+#pragma once
+
+#include "win32.h"
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "font.h"
+#include "handles.h"
+
+namespace gui {
+
+// Right and Bottom are exclusive.
+struct TRect {
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  std::int32_t Right = 0;
+  std::int32_t Bottom = 0;
+};
+
+struct TBrush {
+  TGraphicsColor Color = clWhite;
+};
+
+struct TPen {
+  TGraphicsColor Color = clBlack;
+};
+
+class TCanvas {
+ public:
+  // A 32-bit top-down surface of width x height, all black, with a white
+  // brush, a black pen and the message font. Throws Win32Error, also for a
+  // size the system cannot make (such as a width of 0).
+  TCanvas(int surfaceWidth, int surfaceHeight);
+
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+  TCanvas(TCanvas&&) = delete;
+  TCanvas& operator=(TCanvas&&) = delete;
+
+  // Plain values: setting them draws nothing and calls no OnChange.
+  TBrush Brush;
+  TPen Pen;
+
+  // Called after every FillRect and TextOut.
+  std::function<void()> OnChange;
+
+  // Paints Left <= x < Right, Top <= y < Bottom (cut to the surface) in the
+  // brush colour.
+  void FillRect(const TRect& rect);
+
+  // One line of UTF-8 text, black on an opaque background of the brush
+  // colour, the top-left of its first character cell at (x, y); no
+  // character has a special meaning. The pen position moves to the end of
+  // the text.
+  void TextOut(int x, int y, std::string_view text);
+
+  int Width() const noexcept { return width; }
+  int Height() const noexcept { return height; }
+  POINT PenPos() const;
+
+  // The surface's DC, for copying it to the screen.
+  HDC Dc() const noexcept { return dc.Get(); }
+
+  // The pixel at (x, y) as 00BBGGRR; x and y must lie on the surface.
+  COLORREF Pixel(int x, int y) const;
+
+ private:
+  void Changed();
+
+  int width;
+  int height;
+  MemoryDc dc;
+  std::uint32_t* bits = nullptr;  // owned by `bitmap`, top row first; set by its creation
+  Bitmap bitmap;
+  Font font;
+  SelectedObject selectedBitmap;
+  SelectedObject selectedFont;
+};
+
+}  // namespace gui

@@ -1,0 +1,64 @@
+#include "errors.h"
+
+#include <utility>
+
+namespace gui {
+
+namespace {
+
+std::function<void(std::exception_ptr)>& FailureHandler() {
+  static std::function<void(std::exception_ptr)> handler;
+  return handler;
+}
+
+std::function<void(TForm&)>& MutableCloseHandler() {
+  static std::function<void(TForm&)> handler;
+  return handler;
+}
+
+std::function<void(const std::string&)>& MutableSettingChangeHandler() {
+  static std::function<void(const std::string&)> handler;
+  return handler;
+}
+
+}  // namespace
+
+Win32Error::Win32Error(const char* function, DWORD error)
+    : std::runtime_error(std::string(function) + " failed (error " + std::to_string(error) + ")"),
+      code(error) {}
+
+LayoutError::LayoutError(int lineNumber, const std::string& message)
+    : std::runtime_error("line " + std::to_string(lineNumber) + ": " + message), line(lineNumber) {}
+
+void SetFailureHandler(std::function<void(std::exception_ptr)> handler) {
+  FailureHandler() = std::move(handler);
+}
+
+void DeliverCurrentFailure() noexcept {
+  std::exception_ptr failure = std::current_exception();
+  const auto& handler = FailureHandler();
+  if (!handler) std::terminate();
+  try {
+    handler(failure);
+  } catch (...) {
+    // The failure handling itself failed: nothing is left to report it.
+    std::terminate();
+  }
+}
+
+void SetCloseHandler(std::function<void(TForm&)> handler) {
+  MutableCloseHandler() = std::move(handler);
+}
+
+void SetSettingChangeHandler(std::function<void(const std::string&)> handler) {
+  MutableSettingChangeHandler() = std::move(handler);
+}
+
+namespace detail {
+const std::function<void(TForm&)>& CloseHandler() { return MutableCloseHandler(); }
+const std::function<void(const std::string&)>& SettingChangeHandler() {
+  return MutableSettingChangeHandler();
+}
+}  // namespace detail
+
+}  // namespace gui

@@ -1,0 +1,86 @@
+// The layer's own failures and the process-wide hooks through which it hands
+// failures and requests to the application.
+#pragma once
+
+#include "win32.h"
+
+#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace gui {
+
+class TForm;
+
+// A Win32 call that failed; `Code()` is GetLastError() right after the call.
+class Win32Error : public std::runtime_error {
+ public:
+  // `function` names the call that failed, e.g. "CreateCompatibleDC".
+  explicit Win32Error(const char* function, DWORD error = GetLastError());
+
+  DWORD Code() const noexcept { return code; }
+
+ private:
+  DWORD code;
+};
+
+// A layout text that the reader does not understand; the message starts with
+// "line N: ".
+class LayoutError : public std::runtime_error {
+ public:
+  LayoutError(int lineNumber, const std::string& message);
+
+  int Line() const noexcept { return line; }
+
+ private:
+  int line;
+};
+
+// A form class whose layout resource is missing from the program.
+class EResNotFound : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Returns its argument, or throws Win32Error when it is null / FALSE.
+template <class T>
+T Check(T result, const char* function) {
+  if (!result) throw Win32Error(function);
+  return result;
+}
+
+// The application's failure handling. The layer calls it, on the GUI thread,
+// with every exception that escapes a handler, a message or a callback it
+// delivers; the handler may end the process instead of returning. Without a
+// handler a failure terminates the program.
+void SetFailureHandler(std::function<void(std::exception_ptr)> handler);
+
+// Passes the current exception to the failure handler; for use inside a
+// catch block only. Never throws.
+void DeliverCurrentFailure() noexcept;
+
+// Runs `action`, handing any exception it throws to the failure handler.
+template <class Action>
+void Deliver(Action&& action) noexcept {
+  try {
+    action();
+  } catch (...) {
+    DeliverCurrentFailure();
+  }
+}
+
+// What `TForm::Close` does: the application decides (the main form ends the
+// program). Without a handler Close hides the form.
+void SetCloseHandler(std::function<void(TForm&)> handler);
+
+// Called when a form receives WM_SETTINGCHANGE, with the name of the changed
+// area (lParam of the message, may be empty), UTF-8.
+void SetSettingChangeHandler(std::function<void(const std::string& area)> handler);
+
+namespace detail {
+const std::function<void(TForm&)>& CloseHandler();
+const std::function<void(const std::string&)>& SettingChangeHandler();
+}  // namespace detail
+
+}  // namespace gui

@@ -1,0 +1,43 @@
+#include "font.h"
+
+#include "text.h"
+
+namespace gui {
+
+LOGFONTW MessageFontDescription() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  Check(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0),
+        "SystemParametersInfoW");
+  LOGFONTW description = metrics.lfMessageFont;
+  description.lfWeight = FW_NORMAL;
+  description.lfItalic = FALSE;
+  description.lfUnderline = FALSE;
+  description.lfStrikeOut = FALSE;
+  description.lfCharSet = DEFAULT_CHARSET;
+  description.lfEscapement = 0;
+  description.lfOrientation = 0;
+  return description;
+}
+
+Font CreateMessageFont() {
+  const LOGFONTW description = MessageFontDescription();
+  return Font(Check(CreateFontIndirectW(&description), "CreateFontIndirectW"));
+}
+
+Font CreateFontFrom(const TFont& font) {
+  LOGFONTW description{};
+  description.lfHeight = font.Height;
+  description.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
+  description.lfCharSet = font.CharSet;
+  description.lfOutPrecision = OUT_DEFAULT_PRECIS;
+  description.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+  description.lfQuality = font.Quality;
+  description.lfPitchAndFamily = static_cast<BYTE>(font.Pitch | FF_DONTCARE);
+  // A face that is not installed is left to the system's font matching.
+  const std::wstring face = Widen(font.Name);
+  wcsncpy(description.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+  return Font(Check(CreateFontIndirectW(&description), "CreateFontIndirectW"));
+}
+
+}  // namespace gui

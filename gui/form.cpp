@@ -1,0 +1,348 @@
+#include "form.h"
+
+#include <objbase.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cctype>
+
+#include "layout_reader.h"
+#include "picture.h"
+#include "text.h"
+
+namespace gui {
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"gui.TForm";
+constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+
+}  // namespace
+
+ATOM TForm::WindowClass() {
+  static const ATOM atom = [] {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kFormClass;
+    // The program's icon "MAINICON" is every form's icon: a form has none of
+    // its own. A program without it gets the system's default.
+    windowClass.hIcon = LoadIconW(instance, L"MAINICON");
+    windowClass.hIconSm = static_cast<HICON>(
+        LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                   GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    return Check(RegisterClassExW(&windowClass), "RegisterClassExW");
+  }();
+  return atom;
+}
+
+namespace {
+
+std::string UpperCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return result;
+}
+
+}  // namespace
+
+void InitializeWidgets() {
+  INITCOMMONCONTROLSEX classes{};
+  classes.dwSize = sizeof classes;
+  classes.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
+  Check(InitCommonControlsEx(&classes), "InitCommonControlsEx");
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (FAILED(com) && com != RPC_E_CHANGED_MODE) {
+    throw Win32Error("CoInitializeEx", static_cast<DWORD>(com));
+  }
+}
+
+bool PreTranslateMessage(MSG& message) {
+  TForm* form = TForm::FromWindow(message.hwnd);
+  if (!form) return false;
+  bool used = false;
+  Deliver([&] { used = form->PreTranslateMessage(message); });
+  return used;
+}
+
+TForm::TForm() = default;
+
+TForm::~TForm() {
+  if (handle) {
+    // From here on the window's messages no longer reach this object.
+    SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
+  }
+  controls.clear();
+  if (handle) DestroyWindow(handle);
+}
+
+TForm* TForm::FromWindow(HWND window) {
+  if (!window) return nullptr;
+  const HWND root = GetAncestor(window, GA_ROOT);
+  if (!root || GetClassLongPtrW(root, GCW_ATOM) != WindowClass()) return nullptr;
+  return reinterpret_cast<TForm*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+}
+
+void TForm::LoadLayoutResource(std::string_view className, const HandlerMap& handlers) {
+  assert(!handle && "the layout of a form is loaded once");
+  const std::string resourceName = UpperCase(className);
+  const std::string_view text = FindResourceData(resourceName, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+  if (text.empty()) {
+    throw EResNotFound("Form resource " + std::string(className) +
+                       " not found. For resourceless forms CreateNew constructor must be used."
+                       " See the global variable RequireDerivedFormResource.");
+  }
+  const auto isHandler = [&](std::string_view name) { return handlers.find(name) != handlers.end(); };
+  const auto bound = [&](const std::string& name) {
+    return name.empty() ? TNotifyEvent{} : handlers.find(name)->second;
+  };
+  const FormLayout layout = ReadLayout(text, className, isHandler);
+  layoutLine = 1;
+  caption = layout.Caption;
+  OnCreate = bound(layout.OnCreate);
+  font = CreateMessageFont();
+
+  // The layout places the client area; the frame goes around it.
+  const int clientWidth = layout.ClientWidth ? layout.ClientWidth : layout.Width;
+  const int clientHeight = layout.ClientHeight ? layout.ClientHeight : layout.Height;
+  RECT frame{layout.Left, layout.Top, layout.Left + clientWidth, layout.Top + clientHeight};
+  Check(AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0), "AdjustWindowRectEx");
+  const std::wstring title = Widen(caption);
+  Check(CreateWindowExW(0, MAKEINTATOM(WindowClass()), title.c_str(), kFormStyle, frame.left,
+                        frame.top, frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                        nullptr, GetModuleHandleW(nullptr), this),
+        "CreateWindowExW");
+
+  for (const ControlLayout& item : layout.Controls) {
+    std::unique_ptr<TControl> control;
+    switch (item.Kind) {
+      case ControlKind::Label: {
+        std::optional<TFont> ownFont;
+        if (!item.ParentFont) ownFont = item.Font;
+        control = std::make_unique<TLabel>(this, item.Name, TBounds{item.Left, item.Top, item.Width, item.Height}, item.Caption, ownFont);
+        break;
+      }
+      case ControlKind::Image: {
+        auto image = std::make_unique<TImage>(this, item.Name, TBounds{item.Left, item.Top, item.Width, item.Height});
+        if (!item.Picture.empty()) image->LoadPicture(item.Picture);
+        control = std::move(image);
+        break;
+      }
+      case ControlKind::Edit: {
+        auto edit = std::make_unique<TEdit>(this, item.Name, TBounds{item.Left, item.Top, item.Width, item.Height}, item.TabOrder.value_or(0), item.Text);
+        edit->OnChange = bound(item.OnChange);
+        control = std::move(edit);
+        break;
+      }
+      case ControlKind::Button: {
+        auto button = std::make_unique<TButton>(this, item.Name, TBounds{item.Left, item.Top, item.Width, item.Height}, item.TabOrder.value_or(0),
+                                                item.Caption);
+        button->OnClick = bound(item.OnClick);
+        control = std::move(button);
+        break;
+      }
+      case ControlKind::RadioButton:
+        control = std::make_unique<TRadioButton>(this, item.Name, TBounds{item.Left, item.Top, item.Width, item.Height}, item.TabOrder.value_or(0),
+                                                 item.Caption);
+        break;
+    }
+    controls.push_back(std::move(control));
+    if (auto* windowed = dynamic_cast<TWinControl*>(controls.back().get())) {
+      windowed->CreateHandle(handle, font.Get());
+    }
+  }
+}
+
+TControl* TForm::FindControl(std::string_view name) const {
+  for (const auto& control : controls) {
+    if (control->Name() == name) return control.get();
+  }
+  return nullptr;
+}
+
+void TForm::DoCreate() {
+  Deliver([&] {
+    if (OnCreate) OnCreate(this);
+  });
+}
+
+void TForm::Show() {
+  for (const auto& control : controls) control->AdjustSize();
+  ShowWindow(handle, SW_SHOWNORMAL);
+  SetForegroundWindow(handle);
+  UpdateWindow(handle);
+  MoveFocus(nullptr, +1, true);
+}
+
+void TForm::Close() {
+  if (const auto& handler = detail::CloseHandler()) {
+    handler(*this);
+  } else {
+    ShowWindow(handle, SW_HIDE);
+  }
+}
+
+TWinControl* TForm::FocusedControl() const {
+  const HWND focus = GetFocus();
+  if (!focus) return nullptr;
+  for (const auto& control : controls) {
+    auto* windowed = dynamic_cast<TWinControl*>(control.get());
+    if (windowed && (windowed->Handle() == focus || IsChild(windowed->Handle(), focus))) {
+      return windowed;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<TWinControl*> TForm::TabOrderList() const {
+  std::vector<TWinControl*> list;
+  for (const auto& control : controls) {
+    if (auto* windowed = dynamic_cast<TWinControl*>(control.get())) list.push_back(windowed);
+  }
+  std::stable_sort(list.begin(), list.end(), [](const TWinControl* a, const TWinControl* b) {
+    return a->TabOrder() < b->TabOrder();
+  });
+  return list;
+}
+
+void TForm::MoveFocus(TWinControl* from, int step, bool tabStopsOnly) {
+  const std::vector<TWinControl*> list = TabOrderList();
+  const int count = static_cast<int>(list.size());
+  if (count == 0) return;
+  // Without a focused control, forward starts at the first, backward at the last.
+  int index = step > 0 ? -1 : count;
+  if (from) index = static_cast<int>(std::find(list.begin(), list.end(), from) - list.begin());
+  for (int i = 1; i <= count; ++i) {
+    TWinControl* candidate = list[static_cast<std::size_t>(((index + step * i) % count + count) % count)];
+    if ((!tabStopsOnly || candidate->TabStop()) && candidate->CanFocus()) {
+      candidate->SetFocus();
+      return;
+    }
+  }
+}
+
+bool TForm::PreTranslateMessage(const MSG& message) {
+  if (message.message != WM_KEYDOWN) return false;
+  TWinControl* focused = FocusedControl();
+  switch (message.wParam) {
+    case VK_TAB:
+      MoveFocus(focused, GetKeyState(VK_SHIFT) < 0 ? -1 : +1, true);
+      return true;
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+      if (!focused || !focused->ArrowsMoveFocus()) return false;
+      MoveFocus(focused, message.wParam == VK_RIGHT || message.wParam == VK_DOWN ? +1 : -1, false);
+      return true;
+    case VK_RETURN:
+      if (focused) focused->EnterPressed();
+      return true;
+    case VK_ESCAPE:
+      // No button cancels: Escape does nothing, and an edit must not beep.
+      return true;
+    default:
+      return false;
+  }
+}
+
+LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    form->handle = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!form) return DefWindowProcW(window, message, wParam, lParam);
+  LRESULT result = 0;
+  try {
+    result = form->HandleMessage(message, wParam, lParam);
+  } catch (...) {
+    DeliverCurrentFailure();
+  }
+  return result;
+}
+
+LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_COMMAND:
+      if (lParam != 0) {
+        OnCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+        return 0;
+      }
+      break;
+    case WM_ACTIVATE:
+      if (OnActivate(LOWORD(wParam) != WA_INACTIVE)) return 0;
+      break;
+    case WM_CLOSE:
+      Close();
+      return 0;
+    case WM_SETTINGCHANGE:
+      OnSettingChange(reinterpret_cast<const wchar_t*>(lParam));
+      break;
+    case WM_NCDESTROY: {
+      // Destroyed from outside (the owner of a destroyed window, say): the
+      // form stays, without a window.
+      const HWND window = std::exchange(handle, nullptr);
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      return DefWindowProcW(window, message, wParam, lParam);
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(handle, message, wParam, lParam);
+}
+
+void TForm::OnPaint() {
+  PaintDc paint(handle);
+  for (const auto& control : controls) {
+    auto* graphic = dynamic_cast<TGraphicControl*>(control.get());
+    RECT bounds = graphic ? graphic->BoundsRect() : RECT{};
+    RECT overlap{};
+    if (graphic && IntersectRect(&overlap, &bounds, &paint.Area())) graphic->Paint(paint.Get());
+  }
+}
+
+void TForm::OnCommand(HWND control, WORD code) {
+  for (const auto& item : controls) {
+    auto* windowed = dynamic_cast<TWinControl*>(item.get());
+    if (windowed && windowed->Handle() == control) {
+      windowed->Notify(code);
+      return;
+    }
+  }
+}
+
+bool TForm::OnActivate(bool active) {
+  if (!active) {
+    const TWinControl* focused = FocusedControl();
+    lastFocus = focused ? focused->Handle() : nullptr;
+    return false;
+  }
+  // Back to the control that had the focus when the form was left (as after
+  // a modal report); through the control, so a radio button is not chosen.
+  for (const auto& item : controls) {
+    auto* windowed = dynamic_cast<TWinControl*>(item.get());
+    if (windowed && lastFocus && windowed->Handle() == lastFocus && windowed->CanFocus()) {
+      windowed->SetFocus();
+      return true;
+    }
+  }
+  return false;
+}
+
+void TForm::OnSettingChange(const wchar_t* area) {
+  if (const auto& handler = detail::SettingChangeHandler()) {
+    handler(area ? Narrow(area) : std::string());
+  }
+}
+
+}  // namespace gui

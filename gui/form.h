@@ -1,0 +1,122 @@
+// TForm: a top-level window built from its layout resource, holding its
+// controls. Every message of the window goes to one member, HandleMessage.
+#pragma once
+
+#include "win32.h"
+
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "controls.h"
+#include "errors.h"
+#include "handles.h"
+
+namespace gui {
+
+// Once per process, before the first form: the common controls (version 6
+// through the program's manifest) and COM for picture decoding.
+void InitializeWidgets();
+
+// For the application's message loop: call before TranslateMessage and
+// DispatchMessage; true means the message was used for keyboard navigation
+// of a form and must not be dispatched.
+bool PreTranslateMessage(MSG& message);
+
+class TForm : public TObject {
+ public:
+  TForm();
+  ~TForm() override;
+
+  TForm(const TForm&) = delete;
+  TForm& operator=(const TForm&) = delete;
+
+  HWND Handle() const noexcept { return handle; }
+  const std::string& Caption() const noexcept { return caption; }
+  // The form's font, the system's message font; owned by the form.
+  HFONT Font() const noexcept { return font.Get(); }
+
+  // The controls in layout order, which is also their painting order.
+  const std::vector<std::unique_ptr<TControl>>& Controls() const noexcept { return controls; }
+
+  TNotifyEvent OnCreate;
+
+  // Runs OnCreate once the form is built; a failure in it goes to the failure
+  // handler and the rest of the handler is skipped.
+  void DoCreate();
+
+  // Sizes the labels to their captions, shows the window at its laid-out
+  // place, brings it to the front and gives the focus to the first tab stop.
+  void Show();
+
+  // The close commands end here (button, close box, Alt+F4): the application's
+  // close handler decides; the window is not destroyed.
+  void Close();
+
+  // Keyboard navigation by tab order; see gui::PreTranslateMessage.
+  bool PreTranslateMessage(const MSG& message);
+
+  // The form whose window `window` is or lies in; null when it is not one.
+  static TForm* FromWindow(HWND window);
+
+ protected:
+  template <class Form>
+  using HandlerTable = std::initializer_list<std::pair<std::string_view, void (Form::*)(TObject*)>>;
+
+  // Builds the window and its controls from the RCDATA resource named after
+  // the class (upper case), binding the handlers of `handlers` by name.
+  // Throws EResNotFound without the resource, LayoutError for a layout the
+  // layer does not understand, Win32Error.
+  template <class Form>
+  void LoadLayout(std::string_view className, HandlerTable<Form> handlers) {
+    std::map<std::string, TNotifyEvent, std::less<>> bound;
+    for (const auto& [name, method] : handlers) {
+      bound.emplace(name, [this, method](TObject* sender) {
+        (static_cast<Form*>(this)->*method)(sender);
+      });
+    }
+    LoadLayoutResource(className, bound);
+  }
+
+  // The control named `name`, which must be of kind Control; for binding the
+  // form class's control fields after LoadLayout.
+  template <class Control>
+  void Bind(Control*& field, std::string_view name) {
+    field = dynamic_cast<Control*>(FindControl(name));
+    if (!field) throw LayoutError(layoutLine, "the layout has no control '" + std::string(name) + "' of the kind the form expects");
+  }
+
+ private:
+  using HandlerMap = std::map<std::string, TNotifyEvent, std::less<>>;
+
+  void LoadLayoutResource(std::string_view className, const HandlerMap& handlers);
+  TControl* FindControl(std::string_view name) const;
+  TWinControl* FocusedControl() const;
+  // Windowed controls ordered by TabOrder.
+  std::vector<TWinControl*> TabOrderList() const;
+  // The next (step +1) or previous (-1) control from `from`, cyclically;
+  // only tab stops when `tabStopsOnly`.
+  void MoveFocus(TWinControl* from, int step, bool tabStopsOnly);
+
+  static ATOM WindowClass();
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void OnPaint();
+  void OnCommand(HWND control, WORD code);
+  bool OnActivate(bool active);
+  void OnSettingChange(const wchar_t* area);
+
+  HWND handle = nullptr;
+  std::string caption;
+  gui::Font font;
+  std::vector<std::unique_ptr<TControl>> controls;
+  HWND lastFocus = nullptr;  // not owned: one of the controls' windows
+  int layoutLine = 0;
+};
+
+}  // namespace gui

@@ -1,0 +1,106 @@
+#include "picture.h"
+
+#include <wincodec.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "errors.h"
+#include "text.h"
+
+namespace gui {
+
+namespace {
+
+// Holds one COM reference.
+template <class Interface>
+class ComRef {
+ public:
+  ComRef() = default;
+  ~ComRef() {
+    if (pointer) pointer->Release();
+  }
+  ComRef(const ComRef&) = delete;
+  ComRef& operator=(const ComRef&) = delete;
+  ComRef(ComRef&&) = delete;
+  ComRef& operator=(ComRef&&) = delete;
+
+  Interface* operator->() const noexcept { return pointer; }
+  Interface* Get() const noexcept { return pointer; }
+  Interface** Out() noexcept { return &pointer; }
+
+ private:
+  Interface* pointer = nullptr;
+};
+
+void CheckResult(HRESULT result, const char* function) {
+  if (FAILED(result)) throw Win32Error(function, static_cast<DWORD>(result));
+}
+
+}  // namespace
+
+std::string_view FindResourceData(std::string_view name, const wchar_t* type) {
+  const HMODULE module = GetModuleHandleW(nullptr);
+  const std::wstring wideName = Widen(name);
+  const HRSRC info = FindResourceW(module, wideName.c_str(), type);
+  if (!info) return {};
+  const HGLOBAL loaded = Check(LoadResource(module, info), "LoadResource");
+  const void* data = Check(LockResource(loaded), "LockResource");
+  return {static_cast<const char*>(data), SizeofResource(module, info)};
+}
+
+TPicture LoadJpegResource(std::string_view name) {
+  const std::string_view data = FindResourceData(name, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+  if (data.empty()) {
+    throw Win32Error("FindResourceW", ERROR_RESOURCE_NAME_NOT_FOUND);
+  }
+
+  ComRef<IWICImagingFactory> factory;
+  CheckResult(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IWICImagingFactory, reinterpret_cast<void**>(factory.Out())),
+              "CoCreateInstance(WICImagingFactory)");
+  ComRef<IWICStream> stream;
+  CheckResult(factory->CreateStream(stream.Out()), "IWICImagingFactory::CreateStream");
+  // WIC only reads the buffer, which is the program's read-only resource.
+  CheckResult(stream->InitializeFromMemory(
+                  reinterpret_cast<BYTE*>(const_cast<char*>(data.data())),
+                  static_cast<DWORD>(data.size())),
+              "IWICStream::InitializeFromMemory");
+  ComRef<IWICBitmapDecoder> decoder;
+  CheckResult(factory->CreateDecoderFromStream(stream.Get(), nullptr,
+                                               WICDecodeMetadataCacheOnDemand, decoder.Out()),
+              "IWICImagingFactory::CreateDecoderFromStream");
+  ComRef<IWICBitmapFrameDecode> frame;
+  CheckResult(decoder->GetFrame(0, frame.Out()), "IWICBitmapDecoder::GetFrame");
+  ComRef<IWICFormatConverter> converter;
+  CheckResult(factory->CreateFormatConverter(converter.Out()),
+              "IWICImagingFactory::CreateFormatConverter");
+  CheckResult(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGR,
+                                    WICBitmapDitherTypeNone, nullptr, 0.0,
+                                    WICBitmapPaletteTypeCustom),
+              "IWICFormatConverter::Initialize");
+  UINT width = 0;
+  UINT height = 0;
+  CheckResult(converter->GetSize(&width, &height), "IWICFormatConverter::GetSize");
+
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = static_cast<LONG>(width);
+  info.bmiHeader.biHeight = -static_cast<LONG>(height);
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  TPicture picture;
+  picture.Image = Bitmap(Check(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0),
+                               "CreateDIBSection"));
+  const UINT stride = width * 4;
+  CheckResult(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)),
+              "IWICFormatConverter::CopyPixels");
+  picture.Width = static_cast<int>(width);
+  picture.Height = static_cast<int>(height);
+  return picture;
+}
+
+}  // namespace gui

@@ -1,0 +1,28 @@
+// Pictures carried as resources: a JPEG in an RCDATA resource, decoded once
+// with the Windows Imaging Component.
+#pragma once
+
+#include "win32.h"
+
+#include <string_view>
+
+#include "handles.h"
+
+namespace gui {
+
+struct TPicture {
+  Bitmap Image;  // 32-bit top-down DIB section
+  int Width = 0;
+  int Height = 0;
+};
+
+// Decodes the RCDATA resource `name` of the program. Needs COM on this thread
+// (InitializeWidgets). Throws Win32Error (for a COM call, Code() is the
+// HRESULT).
+TPicture LoadJpegResource(std::string_view name);
+
+// The raw bytes of a resource of the program, or an empty view when there is
+// no such resource.
+std::string_view FindResourceData(std::string_view name, const wchar_t* type);
+
+}  // namespace gui

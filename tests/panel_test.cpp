@@ -1,0 +1,409 @@
+// The result panel on a real 32-bit DIB: TCanvas, TImage and ImagePanel,
+// compared pixel for pixel with drawings made by plain GDI calls here.
+#include <gtest/gtest.h>
+
+#include "gui/win32.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bmi/evaluation.h"
+#include "bmi/failures.h"
+#include "bmi/number_text.h"
+#include "gui/canvas.h"
+#include "gui/controls.h"
+#include "gui/errors.h"
+#include "window/result_panel.h"
+
+namespace {
+
+constexpr int kWidth = 296;
+constexpr int kHeight = 55;
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+std::string Hex(COLORREF color) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%06lX", static_cast<unsigned long>(color));
+  return buffer;
+}
+
+std::wstring Wide(const std::string& utf8) {
+  std::wstring result(utf8.size(), L'\0');
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                         result.data(), static_cast<int>(result.size()));
+  result.resize(static_cast<std::size_t>(length));
+  return result;
+}
+
+// The expected pictures, drawn with plain GDI: a top-down 32-bit DIB, the
+// message font as the system states it (regular, default character set),
+// black text on an opaque background.
+class Reference {
+ public:
+  Reference() {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = -kHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    dc = CreateCompatibleDC(nullptr);
+    void* memory = nullptr;
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+    bits = static_cast<std::uint32_t*>(memory);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    LOGFONTW face = metrics.lfMessageFont;
+    face.lfWeight = FW_NORMAL;
+    face.lfItalic = face.lfUnderline = face.lfStrikeOut = FALSE;
+    face.lfCharSet = DEFAULT_CHARSET;
+    font = CreateFontIndirectW(&face);
+    oldBitmap = SelectObject(dc, bitmap);
+    oldFont = SelectObject(dc, font);
+    SetBkMode(dc, OPAQUE);
+    SetTextColor(dc, kBlack);
+  }
+  ~Reference() {
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(font);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  Reference(const Reference&) = delete;
+  Reference& operator=(const Reference&) = delete;
+
+  void Fill(COLORREF color) {
+    RECT all{0, 0, kWidth, kHeight};
+    HBRUSH brush = CreateSolidBrush(color);
+    ::FillRect(dc, &all, brush);
+    DeleteObject(brush);
+  }
+
+  void Text(int x, int y, const std::string& utf8, COLORREF background = kWhite) {
+    const std::wstring text = Wide(utf8);
+    SetBkColor(dc, background);
+    TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+  }
+
+  SIZE Extent(const std::string& utf8) const {
+    const std::wstring text = Wide(utf8);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size;
+  }
+
+  COLORREF Pixel(int x, int y) const {
+    GdiFlush();
+    const std::uint32_t value = bits[y * kWidth + x];
+    return RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+  }
+
+ private:
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HFONT font = nullptr;
+  HGDIOBJ oldBitmap = nullptr;
+  HGDIOBJ oldFont = nullptr;
+  std::uint32_t* bits = nullptr;
+};
+
+std::vector<COLORREF> Pixels(const gui::TCanvas& canvas) {
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < canvas.Height(); ++y) {
+    for (int x = 0; x < canvas.Width(); ++x) pixels.push_back(canvas.Pixel(x, y));
+  }
+  return pixels;
+}
+
+// Every pixel equal, or the first that differs.
+::testing::AssertionResult SamePicture(const gui::TCanvas& canvas, const Reference& expected) {
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (canvas.Pixel(x, y) != expected.Pixel(x, y)) {
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is " << Hex(canvas.Pixel(x, y))
+               << ", expected " << Hex(expected.Pixel(x, y));
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class FixedInputs : public bmi::EvaluationInputs {
+ public:
+  FixedInputs(bool maleChosen, std::string nameText, std::string weightText, std::string heightText)
+      : male(maleChosen), name(std::move(nameText)), weight(std::move(weightText)), height(std::move(heightText)) {}
+  bool MaleChosen() override { return male; }
+  bool FemaleChosen() override { return !male; }
+  std::string Name() override { return name; }
+  std::string WeightText() override { return weight; }
+  std::string HeightText() override { return height; }
+
+ private:
+  bool male;
+  std::string name;
+  std::string weight;
+  std::string height;
+};
+
+// Image2 as the window lays it out, not placed on a form.
+gui::TImage MakeImage2() { return gui::TImage(nullptr, "Image2", {16, 337, kWidth, kHeight}); }
+
+TEST(ResultCanvas, NewSurfaceIsAllBlack) {
+  gui::TCanvas canvas(kWidth, kHeight);
+  for (COLORREF pixel : Pixels(canvas)) ASSERT_EQ(pixel, kBlack) << Hex(pixel);
+  EXPECT_EQ(canvas.Brush.Color, 0xFFFFFF);
+  EXPECT_EQ(canvas.Pen.Color, 0x000000);
+}
+
+TEST(ResultCanvas, ImageMakesItsSurfaceOnceAtItsSize) {
+  gui::TImage image = MakeImage2();
+  gui::TCanvas& first = image.Canvas();
+  EXPECT_EQ(first.Width(), kWidth);
+  EXPECT_EQ(first.Height(), kHeight);
+  EXPECT_EQ(&image.Canvas(), &first);
+  const gui::TRect client = image.ClientRect();
+  EXPECT_EQ(client.Left, 0);
+  EXPECT_EQ(client.Top, 0);
+  EXPECT_EQ(client.Right, kWidth);
+  EXPECT_EQ(client.Bottom, kHeight);
+}
+
+TEST(ResultCanvas, ClearWhitensAllOfThePanel) {
+  gui::TImage image = MakeImage2();
+  window::ImagePanel panel(image);
+  panel.SetBrushColor(bmi::clWhite);
+  panel.FillRect(panel.ClientRect());
+  for (COLORREF pixel : Pixels(image.Canvas())) ASSERT_EQ(pixel, kWhite) << Hex(pixel);
+}
+
+struct FillCase {
+  gui::TRect rect;
+  const char* why;
+};
+
+void PrintTo(const FillCase& row, std::ostream* out) {
+  *out << "{" << row.rect.Left << ", " << row.rect.Top << ", " << row.rect.Right << ", "
+       << row.rect.Bottom << "}: " << row.why;
+}
+
+class ResultCanvasFill : public ::testing::TestWithParam<FillCase> {};
+
+// Right and Bottom are exclusive, and whatever lies outside the surface is
+// left out.
+TEST_P(ResultCanvasFill, PaintsExactlyTheRectangle) {
+  const gui::TRect r = GetParam().rect;
+  gui::TCanvas canvas(kWidth, kHeight);
+  canvas.Brush.Color = 0x00FF00;
+  canvas.FillRect(r);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const bool inside = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+      ASSERT_EQ(canvas.Pixel(x, y), inside ? RGB(0, 255, 0) : kBlack) << "at " << x << ", " << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rectangles, ResultCanvasFill,
+    ::testing::Values(FillCase{{0, 0, 295, 54}, "one short: last column and row stay black"},
+                      FillCase{{10, 5, 11, 6}, "a single pixel"},
+                      FillCase{{20, 20, 20, 30}, "zero width: nothing"},
+                      FillCase{{30, 30, 10, 10}, "reversed: nothing"},
+                      FillCase{{-5, -5, 3, 2}, "cut at the top-left"},
+                      FillCase{{290, 50, 400, 90}, "cut at the bottom-right"},
+                      FillCase{{300, 0, 400, 55}, "wholly outside"}),
+    [](const ::testing::TestParamInfo<FillCase>& row) { return "Case" + std::to_string(row.index); });
+
+TEST(ResultCanvas, TextCellIsOpaqueInTheBrushColour) {
+  gui::TCanvas canvas(kWidth, kHeight);
+  canvas.Brush.Color = 0x0000FF;
+  canvas.FillRect({0, 0, kWidth, kHeight});
+  canvas.Brush.Color = 0x00FF00;
+  const std::string text = "Máš normálnu váhu,";
+  canvas.TextOut(10, 5, text);
+
+  Reference reference;
+  const SIZE cell = reference.Extent(text);
+  ASSERT_GT(cell.cx, 0);
+  EXPECT_EQ(canvas.PenPos().x, 10 + cell.cx);
+  EXPECT_EQ(canvas.PenPos().y, 5);
+  int black = 0;
+  int background = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const COLORREF pixel = canvas.Pixel(x, y);
+      const bool inCell = x >= 10 && x < 10 + cell.cx && y >= 5 && y < 5 + cell.cy;
+      if (!inCell) {
+        ASSERT_EQ(pixel, RGB(255, 0, 0)) << "outside the cell at " << x << ", " << y;
+        continue;
+      }
+      // Inside: the brush colour, black ink, or (smoothed glyph edges) a
+      // shade between the two; never the red that lay there before.
+      ASSERT_EQ(GetRValue(pixel), 0) << "at " << x << ", " << y << ": " << Hex(pixel);
+      ASSERT_EQ(GetBValue(pixel), 0) << "at " << x << ", " << y << ": " << Hex(pixel);
+      black += pixel == kBlack;
+      background += pixel == RGB(0, 255, 0);
+    }
+  }
+  EXPECT_GT(black, 0);
+  EXPECT_GT(background, cell.cx * cell.cy / 2);
+}
+
+TEST(ResultCanvas, LongLineIsCutAtTheRightEdgeWithoutWrapping) {
+  gui::TImage image = MakeImage2();
+  window::ImagePanel panel(image);
+  panel.SetBrushColor(bmi::clWhite);
+  panel.FillRect(panel.ClientRect());
+  const std::string text(80, 'W');
+  panel.TextOut(10, 5, text);
+  const gui::TCanvas& canvas = image.Canvas();
+
+  Reference reference;
+  const SIZE cell = reference.Extent(text);
+  ASSERT_GT(10 + cell.cx, kWidth) << "the text must be wider than the panel";
+  int inkInLastColumn = 0;
+  for (int y = 5; y < 5 + cell.cy; ++y) inkInLastColumn += canvas.Pixel(kWidth - 1, y) != kWhite;
+  EXPECT_GT(inkInLastColumn, 0) << "the line runs up to x = 295";
+  for (int y = 5 + cell.cy; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      ASSERT_EQ(canvas.Pixel(x, y), kWhite) << "below the line at " << x << ", " << y;
+    }
+  }
+}
+
+TEST(ResultCanvas, ScoreCoversTheEndOfALongerHeading) {
+  // Longer than 105 pixels in any usual message font, so its end lies under
+  // the score at 115.
+  const std::string heading = "Tvoje BMI skóre je veľmi, veľmi dlhé";
+  Reference expected;
+  ASSERT_GT(10 + expected.Extent(heading).cx, 115 + expected.Extent("22.85").cx);
+  expected.Fill(kWhite);
+  expected.Text(10, 5, heading);
+  expected.Text(115, 5, "22.85");
+
+  gui::TImage image = MakeImage2();
+  window::ImagePanel panel(image);
+  panel.SetBrushColor(bmi::clWhite);
+  panel.FillRect(panel.ClientRect());
+  panel.TextOut(10, 5, heading);
+  panel.TextOut(115, 5, "22.85");
+  EXPECT_TRUE(SamePicture(image.Canvas(), expected));
+}
+
+TEST(ResultCanvas, PenColourChangesNoPixelAndTextStaysBlack) {
+  gui::TImage image = MakeImage2();
+  window::ImagePanel panel(image);
+  panel.SetBrushColor(bmi::clWhite);
+  panel.FillRect(panel.ClientRect());
+  panel.TextOut(10, 5, "Musíš označiť jednu z možností: muž, žena");
+  const std::vector<COLORREF> before = Pixels(image.Canvas());
+  panel.SetPenColor(bmi::clRed);
+  EXPECT_EQ(Pixels(image.Canvas()), before);
+
+  panel.TextOut(10, 25, "a vyplniť polia: meno, váha, výška.");
+  int ink = 0;
+  for (COLORREF pixel : Pixels(image.Canvas())) {
+    // Black on white: every pixel is a grey, so no channel stands out.
+    ASSERT_TRUE(GetRValue(pixel) == GetGValue(pixel) && GetGValue(pixel) == GetBValue(pixel))
+        << Hex(pixel);
+    ink += pixel == kBlack;
+  }
+  EXPECT_GT(ink, 0);
+}
+
+TEST(ResultCanvas, ColoursAloneDrawNothingAndMarkNothing) {
+  gui::TCanvas canvas(kWidth, kHeight);
+  int changes = 0;
+  canvas.OnChange = [&] { ++changes; };
+  canvas.FillRect({0, 0, kWidth, kHeight});
+  const std::vector<COLORREF> before = Pixels(canvas);
+  canvas.Brush.Color = 0x0000FF;
+  canvas.Pen.Color = 0x00FF00;
+  EXPECT_EQ(Pixels(canvas), before);
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(ResultCanvas, EveryDrawingOperationMarksThePanelOnce) {
+  gui::TCanvas canvas(kWidth, kHeight);
+  int changes = 0;
+  canvas.OnChange = [&] { ++changes; };
+  canvas.FillRect({0, 0, kWidth, kHeight});
+  EXPECT_EQ(changes, 1);
+  canvas.TextOut(10, 5, "Tvoje BMI skóre je ");
+  EXPECT_EQ(changes, 2);
+  canvas.FillRect({0, 0, 0, 0});
+  EXPECT_EQ(changes, 3);
+}
+
+TEST(ResultCanvas, EmptyTextDrawsNothing) {
+  gui::TCanvas canvas(kWidth, kHeight);
+  canvas.FillRect({0, 0, kWidth, kHeight});
+  const std::vector<COLORREF> before = Pixels(canvas);
+  canvas.Brush.Color = 0x0000FF;
+  canvas.TextOut(10, 5, "");
+  EXPECT_EQ(Pixels(canvas), before);
+  EXPECT_EQ(canvas.PenPos().x, 10);
+}
+
+TEST(ResultCanvas, AmpersandIsDrawnAsItself) {
+  Reference expected;
+  expected.Fill(kWhite);
+  expected.Text(10, 5, "a&b");
+  gui::TCanvas canvas(kWidth, kHeight);
+  canvas.FillRect({0, 0, kWidth, kHeight});
+  canvas.TextOut(10, 5, "a&b");
+  EXPECT_TRUE(SamePicture(canvas, expected));
+}
+
+class ResultPanelEvaluation : public ::testing::Test {
+ protected:
+  void SetUp() override { bmi::DefaultFormatSettings = {".", ","}; }
+  void TearDown() override { bmi::DefaultFormatSettings = {}; }
+};
+
+TEST_F(ResultPanelEvaluation, NormalWeightDrawsScoreAndAdvice) {
+  gui::TImage image = MakeImage2();
+  window::ImagePanel panel(image);
+  FixedInputs inputs(true, "Jano", "70", "175");
+  bmi::EvaluateBmi(inputs, panel);
+
+  Reference expected;
+  expected.Fill(kWhite);
+  expected.Text(10, 5, "Tvoje BMI skóre je ");
+  expected.Text(115, 5, "22.85");
+  expected.Text(10, 25, "Máš normálnu váhu,Jano , drž sa...");
+  EXPECT_TRUE(SamePicture(image.Canvas(), expected));
+}
+
+TEST_F(ResultPanelEvaluation, HeightThatIsNoNumberLeavesTheHeading) {
+  gui::TImage image = MakeImage2();
+  window::ImagePanel panel(image);
+  FixedInputs inputs(true, "Jano", "70", "abc");
+  EXPECT_THROW(bmi::EvaluateBmi(inputs, panel), bmi::EConvertError);
+
+  Reference expected;
+  expected.Fill(kWhite);
+  expected.Text(10, 5, "Tvoje BMI skóre je ");
+  EXPECT_TRUE(SamePicture(image.Canvas(), expected));
+}
+
+TEST(ResultPanelFailure, SurfaceThatCannotBeMadeIsAnInvalidOperation) {
+  // No DIB section of zero width exists, so the first use of the canvas fails.
+  gui::TImage image(nullptr, "Image2", {16, 337, 0, kHeight});
+  window::ImagePanel panel(image);
+  try {
+    panel.SetBrushColor(bmi::clWhite);
+    FAIL() << "a canvas of width 0 was made";
+  } catch (const window::EInvalidOperation& failure) {
+    EXPECT_STREQ(failure.what(), "Canvas does not allow drawing");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include "window/result_panel.h"
+
+#include "gui/errors.h"
+
+namespace window {
+
+namespace {
+
+// Runs one canvas operation; a canvas that the window system cannot make or
+// draw on becomes the program's failure.
+template <class Operation>
+auto OnCanvas(gui::TImage& image, Operation&& operation) {
+  try {
+    return operation(image.Canvas());
+  } catch (const gui::Win32Error&) {
+    throw EInvalidOperation("Canvas does not allow drawing");
+  }
+}
+
+}  // namespace
+
+void ImagePanel::SetBrushColor(bmi::TGraphicsColor color) {
+  OnCanvas(image, [&](gui::TCanvas& canvas) { canvas.Brush.Color = color; });
+}
+
+void ImagePanel::SetPenColor(bmi::TGraphicsColor color) {
+  OnCanvas(image, [&](gui::TCanvas& canvas) { canvas.Pen.Color = color; });
+}
+
+bmi::TRect ImagePanel::ClientRect() {
+  const gui::TRect rect = image.ClientRect();
+  return {rect.Left, rect.Top, rect.Right, rect.Bottom};
+}
+
+void ImagePanel::FillRect(const bmi::TRect& rect) {
+  OnCanvas(image, [&](gui::TCanvas& canvas) {
+    canvas.FillRect({rect.Left, rect.Top, rect.Right, rect.Bottom});
+  });
+}
+
+void ImagePanel::TextOut(std::int32_t x, std::int32_t y, std::string_view text) {
+  OnCanvas(image, [&](gui::TCanvas& canvas) { canvas.TextOut(x, y, text); });
+}
+
+}  // namespace window

@@ -1,0 +1,36 @@
+// The result panel: the compute command's drawing operations carried out on
+// the canvas of an image control.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "bmi/failures.h"
+#include "bmi/panel.h"
+#include "gui/controls.h"
+
+namespace window {
+
+// A canvas that cannot draw.
+class EInvalidOperation : public bmi::Exception {
+ public:
+  using bmi::Exception::Exception;
+};
+
+// Asks the image for its canvas afresh at every operation, so the first
+// operation makes the surface and every later one finds the same.
+class ImagePanel : public bmi::ResultPanel {
+ public:
+  explicit ImagePanel(gui::TImage& panelImage) : image(panelImage) {}
+
+  void SetBrushColor(bmi::TGraphicsColor color) override;
+  void SetPenColor(bmi::TGraphicsColor color) override;
+  bmi::TRect ClientRect() override;
+  void FillRect(const bmi::TRect& rect) override;
+  void TextOut(std::int32_t x, std::int32_t y, std::string_view text) override;
+
+ private:
+  gui::TImage& image;  // not owned
+};
+
+}  // namespace window

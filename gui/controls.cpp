@@ -168,8 +168,8 @@ void TEdit::CreateHandle(HWND parentWindow, HFONT font) {
                      parentWindow, font);
   Check(SetWindowSubclass(Handle(), SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this)),
         "SetWindowSubclass");
-  // AutoSize: the font's cell height plus the client edge (2 px) and the
-  // edit's inner margin (2 px) above and below; 23 px for Segoe UI 9 pt.
+  // AutoSize: the font's cell height plus the client edge (2 px) and an
+  // inner margin of 2 px, above and below; the width stays as laid out.
   const int fontHeight = FontCellHeight(font) + 2 * GetSystemMetrics(SM_CYEDGE) + 4;
   if (fontHeight != Height()) SetBounds(Left(), Top(), Width(), fontHeight);
 }

@@ -269,6 +269,7 @@ LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
 }
 
 LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  const HWND window = handle;
   switch (message) {
     case WM_PAINT:
       OnPaint();
@@ -288,17 +289,20 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETTINGCHANGE:
       OnSettingChange(reinterpret_cast<const wchar_t*>(lParam));
       break;
-    case WM_NCDESTROY: {
-      // Destroyed from outside (the owner of a destroyed window, say): the
-      // form stays, without a window.
-      const HWND window = std::exchange(handle, nullptr);
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    case WM_NCDESTROY:
+      OnNcDestroy();
       return DefWindowProcW(window, message, wParam, lParam);
-    }
     default:
       break;
   }
-  return DefWindowProcW(handle, message, wParam, lParam);
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void TForm::OnNcDestroy() {
+  // Destroyed from outside (with an owner window, say): the form stays,
+  // without a window, and hears nothing more.
+  SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
+  handle = nullptr;
 }
 
 void TForm::OnPaint() {

@@ -110,6 +110,7 @@ class TForm : public TObject {
   void OnCommand(HWND control, WORD code);
   bool OnActivate(bool active);
   void OnSettingChange(const wchar_t* area);
+  void OnNcDestroy();
 
   HWND handle = nullptr;
   std::string caption;

@@ -62,4 +62,26 @@ TEST_F(GdiObjectCount, UnchangedAfterTheMainWindowComesAndGoes) {
   gui::SetFailureHandler(nullptr);
 }
 
+// Where the process-wide count is not available (Wine), the canvas's own
+// objects are followed by handle instead: each must be gone once the canvas is.
+TEST(CanvasObjects, AreDeletedWithTheCanvas) {
+  HDC dc = nullptr;
+  HGDIOBJ bitmap = nullptr;
+  HGDIOBJ font = nullptr;
+  {
+    gui::TCanvas canvas(296, 55);
+    canvas.TextOut(10, 5, "Tvoje BMI skóre je ");
+    dc = canvas.Dc();
+    bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    font = GetCurrentObject(dc, OBJ_FONT);
+    ASSERT_EQ(GetObjectType(dc), static_cast<DWORD>(OBJ_MEMDC));
+    ASSERT_EQ(GetObjectType(bitmap), static_cast<DWORD>(OBJ_BITMAP));
+    ASSERT_EQ(GetObjectType(font), static_cast<DWORD>(OBJ_FONT));
+    ASSERT_NE(font, GetStockObject(SYSTEM_FONT)) << "the canvas draws in the message font";
+  }
+  EXPECT_EQ(GetObjectType(dc), 0u);
+  EXPECT_EQ(GetObjectType(bitmap), 0u);
+  EXPECT_EQ(GetObjectType(font), 0u);
+}
+
 }  // namespace

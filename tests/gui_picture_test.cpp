@@ -1,0 +1,86 @@
+// The resources the program carries, and the photograph as Image1 paints it.
+#include <gtest/gtest.h>
+
+#include "gui/win32.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "gui/controls.h"
+#include "gui/form.h"
+#include "gui/picture.h"
+
+namespace {
+
+TEST(ProgramResources, ManifestAsksForCommonControls6AsInvoker) {
+  const std::string_view manifest = gui::FindResourceData("#1", MAKEINTRESOURCEW(24));
+  ASSERT_FALSE(manifest.empty()) << "no RT_MANIFEST resource 1";
+  EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string_view::npos);
+  EXPECT_NE(manifest.find("version=\"6.0.0.0\""), std::string_view::npos);
+  EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string_view::npos);
+  EXPECT_NE(manifest.find("uiAccess=\"false\""), std::string_view::npos);
+  EXPECT_EQ(manifest.find("dpiAware"), std::string_view::npos);
+}
+
+TEST(ProgramResources, IconGroupMainIcon) {
+  EXPECT_FALSE(gui::FindResourceData("MAINICON", MAKEINTRESOURCEW(14)).empty());  // RT_GROUP_ICON
+  HICON icon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
+  EXPECT_NE(icon, nullptr);
+}
+
+TEST(ProgramResources, PhotographIs276By183) {
+  gui::InitializeWidgets();
+  const gui::TPicture picture = gui::LoadJpegResource("FEET_JPEG");
+  EXPECT_EQ(picture.Width, 276);
+  EXPECT_EQ(picture.Height, 183);
+  EXPECT_THROW(gui::LoadJpegResource("NO_SUCH_PICTURE"), gui::Win32Error);
+}
+
+// Image1 on a surface the size of the form's client area, painted over a
+// marker colour: the picture shows at its own size from the control's
+// top-left, cut to the control; what the picture does not cover stays as the
+// background left it.
+TEST(ImagePicture, IsDrawnAtItsOwnSizeAndCutToTheControl) {
+  gui::InitializeWidgets();
+  gui::TImage image(nullptr, "Image1", {32, 0, 255, 186});
+  image.LoadPicture("FEET_JPEG");
+
+  constexpr int kWidth = 332;
+  constexpr int kHeight = 200;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = kWidth;
+  info.bmiHeader.biHeight = -kHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* memory = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP surface = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+  HGDIOBJ previous = SelectObject(dc, surface);
+  auto* bits = static_cast<std::uint32_t*>(memory);
+  constexpr std::uint32_t kMarker = 0x00FF00FF;
+  for (int i = 0; i < kWidth * kHeight; ++i) bits[i] = kMarker;
+
+  image.Paint(dc);
+  GdiFlush();
+  const auto at = [&](int x, int y) { return bits[y * kWidth + x]; };
+  int covered = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const bool picture = x >= 32 && x < 32 + 255 && y < 183;
+      if (!picture) {
+        ASSERT_EQ(at(x, y), kMarker) << "painted outside the picture's visible part at " << x << ", " << y;
+      } else {
+        covered += at(x, y) != kMarker;
+      }
+    }
+  }
+  EXPECT_GT(covered, 255 * 183 * 9 / 10);
+  SelectObject(dc, previous);
+  DeleteObject(surface);
+  DeleteDC(dc);
+}
+
+}  // namespace

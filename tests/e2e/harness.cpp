@@ -1,0 +1,677 @@
+#include "harness.h"
+
+#include <objbase.h>
+#include <wincodec.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cwctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+// How long the harness waits for the program to get somewhere. Generous,
+// because a loaded machine is slow; nothing here measures speed.
+constexpr DWORD kStartTimeoutMs = 20000;
+constexpr DWORD kSettleTimeoutMs = 10000;
+constexpr DWORD kPanelTimeoutMs = 3000;
+constexpr DWORD kPollMs = 10;
+
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
+
+[[noreturn]] void FailWin32(const std::string& what) {
+  Fail(what + " failed (error " + std::to_string(GetLastError()) + ")");
+}
+
+std::wstring ClassName(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+bool SameNoCase(std::wstring_view a, std::wstring_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+           return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
+         });
+}
+
+// Owners of the few handles used here.
+struct ScreenDc {
+  HDC dc = GetDC(nullptr);
+  ~ScreenDc() { ReleaseDC(nullptr, dc); }
+};
+
+struct MemoryDc {
+  HDC dc = CreateCompatibleDC(nullptr);
+  ~MemoryDc() { DeleteDC(dc); }
+};
+
+// A top-down 32-bit DIB selected into a memory DC; the previous bitmap is
+// restored before the DIB is deleted.
+class DibSurface {
+ public:
+  DibSurface(int surfaceWidth, int surfaceHeight) : width(surfaceWidth), height(surfaceHeight) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    bitmap = CreateDIBSection(memory.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap) FailWin32("CreateDIBSection");
+    previous = SelectObject(memory.dc, bitmap);
+  }
+  ~DibSurface() {
+    SelectObject(memory.dc, previous);
+    DeleteObject(bitmap);
+  }
+  DibSurface(const DibSurface&) = delete;
+  DibSurface& operator=(const DibSurface&) = delete;
+
+  HDC Dc() const { return memory.dc; }
+
+  Picture Read() const {
+    GdiFlush();
+    Picture picture{width, height, {}};
+    const auto* source = static_cast<const std::uint32_t*>(bits);
+    picture.pixels.assign(source, source + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (auto& pixel : picture.pixels) pixel &= 0x00FFFFFFu;
+    return picture;
+  }
+
+ private:
+  int width;
+  int height;
+  MemoryDc memory;
+  void* bits = nullptr;  // owned by `bitmap`
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ previous = nullptr;
+};
+
+std::string CurrentTestName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "no-test";
+  for (char& c : name) {
+    if (c == '/' || c == '\\' || c == ':') c = '_';
+  }
+  return name;
+}
+
+std::string Hex(std::uint32_t value) {
+  char text[16];
+  snprintf(text, sizeof text, "%06X", static_cast<unsigned>(value));
+  return text;
+}
+
+// Designed names and places of the controls that are windows.
+struct DesignedControl {
+  const char* name;
+  const wchar_t* className;
+  bool radio;
+  int left;
+  int top;
+};
+
+constexpr DesignedControl kControls[] = {
+    {"Edit1", L"Edit", false, 104, 194},          {"Button1", L"Button", false, 16, 304},
+    {"Edit2", L"Edit", false, 104, 235},          {"Edit3", L"Edit", false, 104, 264},
+    {"Button2", L"Button", false, 237, 304},      {"Button3", L"Button", false, 159, 304},
+    {"RadioButton1", L"Button", true, 237, 235},  {"RadioButton2", L"Button", true, 237, 261},
+};
+
+bool IsRadio(HWND window) {
+  const LONG_PTR type = GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK;
+  return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
+std::vector<HWND> ChildWindows(HWND parent) {
+  std::vector<HWND> children;
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM list) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+std::vector<HWND> TopLevelWindowsOf(DWORD processId) {
+  struct Search {
+    DWORD processId;
+    std::vector<HWND> found;
+  } search{processId, {}};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == s.processId && IsWindowVisible(window)) s.found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+INPUT KeyInput(WORD virtualKey, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = virtualKey;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+  switch (virtualKey) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_INSERT:
+    case VK_DELETE:
+      input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+      break;
+    default:
+      break;
+  }
+  if (up) input.ki.dwFlags |= KEYEVENTF_KEYUP;
+  return input;
+}
+
+INPUT MouseInput(DWORD flags, LONG dx = 0, LONG dy = 0) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = dx;
+  input.mi.dy = dy;
+  input.mi.dwFlags = flags;
+  return input;
+}
+
+}  // namespace
+
+std::wstring Widen(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return wide;
+}
+
+std::string Narrow(std::wstring_view utf16) {
+  if (utf16.empty()) return {};
+  const int length = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), narrow.data(), length, nullptr, nullptr);
+  return narrow;
+}
+
+std::filesystem::path ProgramPath() {
+  // The build names a Unix path when it runs on Linux; under Wine that file
+  // is on drive Z:.
+  std::wstring path = Widen(BMI_E2E_PROGRAM);
+  if (!path.empty() && path.front() == L'/') path = L"Z:" + path;
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return path;
+}
+
+std::filesystem::path OutputDirectory() {
+  std::wstring path = Widen(BMI_E2E_OUTPUT_DIR);
+  if (!path.empty() && path.front() == L'/') path = L"Z:" + path;
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return path;
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+Picture CaptureScreen(const RECT& area) {
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  if (width <= 0 || height <= 0) Fail("CaptureScreen: empty area");
+  ScreenDc screen;
+  DibSurface surface(width, height);
+  if (!BitBlt(surface.Dc(), 0, 0, width, height, screen.dc, area.left, area.top, SRCCOPY | CAPTUREBLT)) {
+    FailWin32("BitBlt from the screen");
+  }
+  return surface.Read();
+}
+
+Picture RenderPanel(const std::vector<PanelText>& texts) {
+  DibSurface surface(kPanelWidth, kPanelHeight);
+  const HDC dc = surface.Dc();
+  RECT all{0, 0, kPanelWidth, kPanelHeight};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+    FailWin32("SystemParametersInfoW(SPI_GETNONCLIENTMETRICS)");
+  }
+  LOGFONTW description = metrics.lfMessageFont;
+  description.lfWeight = FW_NORMAL;
+  description.lfItalic = FALSE;
+  description.lfUnderline = FALSE;
+  description.lfStrikeOut = FALSE;
+  description.lfCharSet = DEFAULT_CHARSET;
+  const HFONT font = CreateFontIndirectW(&description);
+  if (!font) FailWin32("CreateFontIndirectW");
+  const HGDIOBJ previousFont = SelectObject(dc, font);
+  SetBkMode(dc, OPAQUE);
+  SetBkColor(dc, RGB(255, 255, 255));
+  SetTextColor(dc, RGB(0, 0, 0));
+  for (const auto& text : texts) {
+    const std::wstring wide = Widen(text.text);
+    TextOutW(dc, text.x, text.y, wide.c_str(), static_cast<int>(wide.size()));
+  }
+  SelectObject(dc, previousFont);
+  DeleteObject(font);
+  return surface.Read();
+}
+
+void SaveBmp(const Picture& picture, const std::filesystem::path& path) {
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = picture.width;
+  header.biHeight = -picture.height;
+  header.biPlanes = 1;
+  header.biBitCount = 32;
+  header.biCompression = BI_RGB;
+  const DWORD dataSize = static_cast<DWORD>(picture.pixels.size() * 4);
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof header;
+  file.bfSize = file.bfOffBits + dataSize;
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&file), sizeof file);
+  out.write(reinterpret_cast<const char*>(&header), sizeof header);
+  out.write(reinterpret_cast<const char*>(picture.pixels.data()), static_cast<std::streamsize>(dataSize));
+  if (!out) Fail("cannot write " + path.string());
+}
+
+void SavePng(const Picture& picture, const std::filesystem::path& path) {
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  const bool uninitialize = SUCCEEDED(com);
+  IWICImagingFactory* factory = nullptr;
+  IWICStream* stream = nullptr;
+  IWICBitmapEncoder* encoder = nullptr;
+  IWICBitmapFrameEncode* frame = nullptr;
+  auto check = [](HRESULT result, const char* what) {
+    if (FAILED(result)) {
+      Fail(std::string("WIC: ") + what + " failed (" + Hex(static_cast<std::uint32_t>(result)) + ")");
+    }
+  };
+  try {
+    check(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)),
+          "CoCreateInstance");
+    check(factory->CreateStream(&stream), "CreateStream");
+    check(stream->InitializeFromFilename(path.wstring().c_str(), GENERIC_WRITE), "InitializeFromFilename");
+    check(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder), "CreateEncoder");
+    check(encoder->Initialize(stream, WICBitmapEncoderNoCache), "Initialize");
+    check(encoder->CreateNewFrame(&frame, nullptr), "CreateNewFrame");
+    check(frame->Initialize(nullptr), "frame Initialize");
+    check(frame->SetSize(static_cast<UINT>(picture.width), static_cast<UINT>(picture.height)), "SetSize");
+    WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+    check(frame->SetPixelFormat(&format), "SetPixelFormat");
+    if (format != GUID_WICPixelFormat24bppBGR) Fail("WIC: the PNG encoder refuses 24-bit BGR");
+    const UINT stride = static_cast<UINT>(picture.width) * 3;
+    std::vector<BYTE> rows(static_cast<std::size_t>(stride) * static_cast<std::size_t>(picture.height));
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+      rows[i * 3 + 0] = static_cast<BYTE>(picture.pixels[i] & 0xFF);
+      rows[i * 3 + 1] = static_cast<BYTE>((picture.pixels[i] >> 8) & 0xFF);
+      rows[i * 3 + 2] = static_cast<BYTE>((picture.pixels[i] >> 16) & 0xFF);
+    }
+    check(frame->WritePixels(static_cast<UINT>(picture.height), stride, static_cast<UINT>(rows.size()), rows.data()),
+          "WritePixels");
+    check(frame->Commit(), "frame Commit");
+    check(encoder->Commit(), "Commit");
+  } catch (...) {
+    if (frame) frame->Release();
+    if (encoder) encoder->Release();
+    if (stream) stream->Release();
+    if (factory) factory->Release();
+    if (uninitialize) CoUninitialize();
+    throw;
+  }
+  frame->Release();
+  encoder->Release();
+  stream->Release();
+  factory->Release();
+  if (uninitialize) CoUninitialize();
+}
+
+::testing::AssertionResult SamePicture(const Picture& actual, const Picture& expected,
+                                       const std::string& what) {
+  std::ostringstream difference;
+  if (actual.width != expected.width || actual.height != expected.height) {
+    difference << "size " << actual.width << " x " << actual.height << ", expected " << expected.width
+               << " x " << expected.height;
+  } else {
+    int count = 0;
+    for (int y = 0; y < actual.height; ++y) {
+      for (int x = 0; x < actual.width; ++x) {
+        if (actual.At(x, y) != expected.At(x, y)) {
+          if (count == 0) {
+            difference << "first difference at x " << x << ", y " << y << ": " << Hex(actual.At(x, y))
+                       << ", expected " << Hex(expected.At(x, y));
+          }
+          ++count;
+        }
+      }
+    }
+    if (count == 0) return ::testing::AssertionSuccess();
+    difference << "; " << count << " pixels differ";
+  }
+  const std::string base = CurrentTestName() + "-" + what;
+  const auto actualPath = OutputDirectory() / (base + "-actual.bmp");
+  const auto expectedPath = OutputDirectory() / (base + "-expected.bmp");
+  SaveBmp(actual, actualPath);
+  SaveBmp(expected, expectedPath);
+  return ::testing::AssertionFailure() << what << ": " << difference.str() << "\n  seen:     "
+                                       << actualPath.string() << "\n  expected: " << expectedPath.string();
+}
+
+// ---------------------------------------------------------------------------
+// The program
+
+Program::Program(const LaunchOptions& options) {
+  std::filesystem::path program = ProgramPath();
+  if (!options.fileName.empty()) {
+    static std::atomic<int> counter{0};
+    wchar_t temp[MAX_PATH] = {};
+    if (!GetTempPathW(MAX_PATH, temp)) FailWin32("GetTempPathW");
+    copyFolder = std::filesystem::path(temp) /
+                 (L"bmi-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter));
+    std::filesystem::create_directories(copyFolder);
+    const auto copy = copyFolder / options.fileName;
+    if (!CopyFileW(program.wstring().c_str(), copy.wstring().c_str(), FALSE)) FailWin32("CopyFileW");
+    program = copy;
+  }
+  std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  const std::wstring folder = program.parent_path().wstring();
+  if (!CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.c_str(), &startup,
+                      &processInfo)) {
+    FailWin32("CreateProcessW " + Narrow(program.wstring()));
+  }
+  if (options.waitForMainWindow) {
+    mainWindow = FindMainWindow(kStartTimeoutMs);
+    if (!mainWindow) Fail("the program showed no main window within the start-up wait");
+    Settle();
+  }
+}
+
+Program::~Program() {
+  if (processInfo.hProcess) {
+    if (Running()) {
+      TerminateProcess(processInfo.hProcess, 1);
+      WaitForSingleObject(processInfo.hProcess, kStartTimeoutMs);
+    }
+    CloseHandle(processInfo.hThread);
+    CloseHandle(processInfo.hProcess);
+  }
+  if (!copyFolder.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(copyFolder, ignored);
+  }
+}
+
+HWND Program::FindMainWindow(DWORD timeoutMs) const {
+  WaitForInputIdle(processInfo.hProcess, timeoutMs);
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  do {
+    for (HWND window : TopLevelWindowsOf(processInfo.dwProcessId)) {
+      const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+      if ((style & WS_CAPTION) == WS_CAPTION && !SameNoCase(ClassName(window), L"#32770")) return window;
+    }
+    if (!Running()) return nullptr;
+    Sleep(kPollMs);
+  } while (GetTickCount64() < deadline);
+  return nullptr;
+}
+
+HWND Program::Control(std::string_view name) const {
+  const DesignedControl* designed = nullptr;
+  for (const auto& control : kControls) {
+    if (name == control.name) designed = &control;
+  }
+  if (!designed) Fail("no control named " + std::string(name) + " in the harness's table");
+  for (HWND child : ChildWindows(mainWindow)) {
+    if (GetParent(child) != mainWindow || !SameNoCase(ClassName(child), designed->className)) continue;
+    if (designed->className == std::wstring_view(L"Button") && IsRadio(child) != designed->radio) continue;
+    const RECT rect = RectInClient(child);
+    if (rect.left == designed->left && rect.top == designed->top) return child;
+  }
+  std::ostringstream children;
+  for (HWND child : ChildWindows(mainWindow)) {
+    const RECT rect = RectInClient(child);
+    children << "\n  " << Narrow(ClassName(child)) << " \"" << Text(child) << "\" at " << rect.left << ", "
+             << rect.top;
+  }
+  Fail("no " + std::string(name) + " at its designed place; the window's children:" + children.str());
+}
+
+std::string Program::Describe(HWND window) const {
+  if (!window) return "(none)";
+  for (const auto& control : kControls) {
+    try {
+      if (Control(control.name) == window) return control.name;
+    } catch (const std::exception&) {
+    }
+  }
+  if (window == mainWindow) return "the main window";
+  return Narrow(ClassName(window)) + " \"" + Text(window) + "\"";
+}
+
+void Program::Activate() {
+  if (GetForegroundWindow() == mainWindow) return;
+  SetForegroundWindow(mainWindow);
+  const ULONGLONG deadline = GetTickCount64() + kSettleTimeoutMs;
+  while (GetForegroundWindow() != mainWindow) {
+    if (GetTickCount64() > deadline) Fail("the main window did not come to the foreground");
+    Sleep(kPollMs);
+    SetForegroundWindow(mainWindow);
+  }
+  Settle();
+}
+
+void Program::SendInputs(std::vector<INPUT> inputs) {
+  const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  if (sent != inputs.size()) FailWin32("SendInput");
+}
+
+void Program::Key(WORD virtualKey, unsigned modifiers) {
+  Activate();
+  static constexpr std::pair<Modifier, WORD> kModifierKeys[] = {
+      {kShift, VK_SHIFT}, {kControl, VK_CONTROL}, {kAlt, VK_MENU}};
+  std::vector<INPUT> inputs;
+  for (const auto& [modifier, key] : kModifierKeys) {
+    if (modifiers & modifier) inputs.push_back(KeyInput(key, false));
+  }
+  inputs.push_back(KeyInput(virtualKey, false));
+  inputs.push_back(KeyInput(virtualKey, true));
+  for (const auto& [modifier, key] : kModifierKeys) {
+    if (modifiers & modifier) inputs.push_back(KeyInput(key, true));
+  }
+  SendInputs(std::move(inputs));
+  Settle();
+}
+
+void Program::Type(std::string_view utf8) {
+  Activate();
+  std::vector<INPUT> inputs;
+  for (wchar_t unit : Widen(utf8)) {
+    for (bool up : {false, true}) {
+      INPUT input{};
+      input.type = INPUT_KEYBOARD;
+      input.ki.wScan = static_cast<WORD>(unit);
+      input.ki.dwFlags = KEYEVENTF_UNICODE | (up ? KEYEVENTF_KEYUP : 0);
+      inputs.push_back(input);
+    }
+  }
+  SendInputs(std::move(inputs));
+  Settle();
+}
+
+void Program::Click(HWND control) {
+  RECT rect{};
+  if (!GetWindowRect(control, &rect)) FailWin32("GetWindowRect");
+  ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+}
+
+void Program::ClickAt(POINT screen) {
+  Activate();
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  // Normalised coordinates map back to pixels by n * size / 65536, rounded
+  // down: the smallest n at or above the pixel's start hits it.
+  const auto normal = [](int offset, int size) {
+    return static_cast<LONG>((static_cast<long long>(offset) * 65536 + size - 1) / size);
+  };
+  const LONG x = normal(screen.x - left, width);
+  const LONG y = normal(screen.y - top, height);
+  constexpr DWORD kAt = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+  SendInputs({MouseInput(kAt, x, y)});
+  // The pointer reaches its place asynchronously under Wine; the button
+  // events below act where it is.
+  POINT cursor{};
+  const ULONGLONG deadline = GetTickCount64() + kSettleTimeoutMs;
+  while (GetCursorPos(&cursor) && (cursor.x != screen.x || cursor.y != screen.y) &&
+         GetTickCount64() < deadline) {
+    Sleep(kPollMs);
+  }
+  if (cursor.x != screen.x || cursor.y != screen.y) {
+    Fail("the mouse went to " + std::to_string(cursor.x) + ", " + std::to_string(cursor.y) + " instead of " +
+         std::to_string(screen.x) + ", " + std::to_string(screen.y));
+  }
+  // The buttons carry the place too: a late pointer motion reported by the
+  // X server can otherwise move the pointer between the events.
+  SendInputs({MouseInput(kAt | MOUSEEVENTF_LEFTDOWN, x, y), MouseInput(kAt | MOUSEEVENTF_LEFTUP, x, y)});
+  Settle();
+}
+
+void Program::Settle() {
+  WaitForInputIdle(processInfo.hProcess, kSettleTimeoutMs);
+  if (!mainWindow || !IsWindow(mainWindow) || !Running()) return;
+  RECT client{};
+  GetClientRect(mainWindow, &client);
+  if (client.right <= 0 || client.bottom <= 0) return;
+  // The client area's bottom-right pixel is background in the window as laid
+  // out; repainting it shows nothing new.
+  RECT spot{client.right - 1, client.bottom - 1, client.right, client.bottom};
+  InvalidateRect(mainWindow, &spot, FALSE);
+  const ULONGLONG deadline = GetTickCount64() + kSettleTimeoutMs;
+  while (GetUpdateRect(mainWindow, nullptr, FALSE)) {
+    if (!Running() || !IsWindow(mainWindow)) return;
+    if (GetTickCount64() > deadline) Fail("the program did not get back to its message loop");
+    Sleep(kPollMs);
+  }
+}
+
+HWND Program::Focus() const {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(processInfo.dwThreadId, &info)) FailWin32("GetGUIThreadInfo");
+  return info.hwndFocus;
+}
+
+std::string Program::Text(HWND window) const {
+  // WM_GETTEXT, not GetWindowText: for another process's window that gives
+  // the caption stored with the window, not what the user typed into a field.
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kSettleTimeoutMs, &length)) {
+    FailWin32("WM_GETTEXTLENGTH");
+  }
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                           SMTO_ABORTIFHUNG, kSettleTimeoutMs, &copied)) {
+    FailWin32("WM_GETTEXT");
+  }
+  text.resize(std::min<std::size_t>(copied, length));
+  return Narrow(text);
+}
+
+bool Program::Checked(HWND button) const {
+  return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+Selection Program::SelectionOf(HWND edit) const {
+  const DWORD range = static_cast<DWORD>(SendMessageW(edit, EM_GETSEL, 0, 0));
+  return {static_cast<int>(LOWORD(range)), static_cast<int>(HIWORD(range))};
+}
+
+RECT Program::ClientOnScreen() const {
+  RECT client{};
+  if (!GetClientRect(mainWindow, &client)) FailWin32("GetClientRect");
+  POINT origin{0, 0};
+  ClientToScreen(mainWindow, &origin);
+  OffsetRect(&client, origin.x, origin.y);
+  return client;
+}
+
+RECT Program::RectInClient(HWND control) const {
+  RECT rect{};
+  if (!GetWindowRect(control, &rect)) FailWin32("GetWindowRect");
+  MapWindowPoints(nullptr, mainWindow, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+::testing::AssertionResult Program::PanelShows(const Picture& expected, const std::string& what) {
+  Settle();
+  const RECT client = ClientOnScreen();
+  const RECT panel{client.left + kPanelLeft, client.top + kPanelTop, client.left + kPanelLeft + kPanelWidth,
+                   client.top + kPanelTop + kPanelHeight};
+  const ULONGLONG deadline = GetTickCount64() + kPanelTimeoutMs;
+  Picture seen = CaptureScreen(panel);
+  while (seen.pixels != expected.pixels && GetTickCount64() < deadline) {
+    Sleep(kPollMs * 5);
+    seen = CaptureScreen(panel);
+  }
+  return SamePicture(seen, expected, what);
+}
+
+std::vector<HWND> Program::OtherWindows() const {
+  std::vector<HWND> others = TopLevelWindowsOf(processInfo.dwProcessId);
+  std::erase(others, mainWindow);
+  return others;
+}
+
+HWND Program::WaitForOtherWindow(DWORD timeoutMs) const {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  do {
+    const auto others = OtherWindows();
+    if (!others.empty()) return others.front();
+    if (!Running()) return nullptr;
+    Sleep(kPollMs);
+  } while (GetTickCount64() < deadline);
+  return nullptr;
+}
+
+std::vector<std::pair<std::string, std::string>> Program::ChildTexts(HWND window) const {
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (HWND child : ChildWindows(window)) texts.emplace_back(Narrow(ClassName(child)), Text(child));
+  return texts;
+}
+
+bool Program::Running() const {
+  return WaitForSingleObject(processInfo.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+std::optional<DWORD> Program::WaitForExit(DWORD timeoutMs) const {
+  if (WaitForSingleObject(processInfo.hProcess, timeoutMs) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD code = 0;
+  if (!GetExitCodeProcess(processInfo.hProcess, &code)) FailWin32("GetExitCodeProcess");
+  return code;
+}
+
+void ProgramTest::SetUp() { program = std::make_unique<Program>(Options()); }
+
+}  // namespace e2e

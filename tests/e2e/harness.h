@@ -1,0 +1,177 @@
+// The end-to-end harness: starts the real program as a user would, drives it
+// with the user's input (SendInput) or, where input cannot do it, with window
+// messages, and reads back what the user sees: texts, check marks, focus,
+// geometry, exit code and the pixels of the screen.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+std::wstring Widen(std::string_view utf8);
+std::string Narrow(std::wstring_view utf16);
+
+// The program under test and the folder for pictures of failed comparisons,
+// both fixed when the test program is built.
+std::filesystem::path ProgramPath();
+std::filesystem::path OutputDirectory();
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+// Pixels as 0x00RRGGBB, rows top-down.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  std::uint32_t At(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+  }
+};
+
+// Reads `area` (screen coordinates) from the screen: what the user sees,
+// child windows included.
+Picture CaptureScreen(const RECT& area);
+
+// One text of the result panel: its top-left corner on the panel, UTF-8.
+struct PanelText {
+  int x;
+  int y;
+  std::string text;
+};
+
+constexpr int kPanelLeft = 16;
+constexpr int kPanelTop = 337;
+constexpr int kPanelWidth = 296;
+constexpr int kPanelHeight = 55;
+
+// The panel as designed, drawn here with plain GDI: white, the system's
+// message font at regular weight, black text on opaque white.
+Picture RenderPanel(const std::vector<PanelText>& texts);
+
+void SaveBmp(const Picture& picture, const std::filesystem::path& path);
+// PNG through the Windows imaging component; throws when it is missing.
+void SavePng(const Picture& picture, const std::filesystem::path& path);
+
+// Equal pixel for pixel; otherwise both pictures are written next to the test
+// program (named after the running test and `what`) and the message says
+// where they are and where the first difference lies.
+::testing::AssertionResult SamePicture(const Picture& actual, const Picture& expected,
+                                       const std::string& what);
+
+// ---------------------------------------------------------------------------
+// The program
+
+enum Modifier : unsigned { kNone = 0, kShift = 1, kControl = 2, kAlt = 4 };
+
+struct LaunchOptions {
+  // Run a copy of the program under this file name (in a fresh temporary
+  // folder) instead of the built file itself.
+  std::wstring fileName;
+  // Wait for the main window; off when the program is expected not to show it.
+  bool waitForMainWindow = true;
+};
+
+struct Selection {
+  int start;
+  int end;
+  bool operator==(const Selection&) const = default;
+};
+
+// One running instance of the program. The process is always ended when the
+// object goes, so a failed test never leaves a window behind.
+class Program {
+ public:
+  explicit Program(const LaunchOptions& options = {});
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  DWORD ProcessId() const { return processInfo.dwProcessId; }
+  DWORD ThreadId() const { return processInfo.dwThreadId; }
+  HWND MainWindow() const { return mainWindow; }
+
+  // A control by its designed name ("Edit1", "Button3", "RadioButton2"),
+  // found by class and position in the client area as laid out.
+  HWND Control(std::string_view name) const;
+  // The designed name of a control window of the program, or its class and
+  // text when it is none of them; for messages.
+  std::string Describe(HWND window) const;
+
+  // --- input, the user's way: to the foreground window, then Settle().
+  void Activate();
+  void Key(WORD virtualKey, unsigned modifiers = kNone);
+  void Type(std::string_view utf8);
+  void Click(HWND control);
+  void ClickAt(POINT screen);
+
+  // Returns once the program has handled every input and message sent to it
+  // so far and has repainted: a repaint request is queued behind them, and the
+  // window system hands it out only when no input is left.
+  void Settle();
+
+  // --- state
+  HWND Focus() const;
+  std::string Text(HWND window) const;
+  bool Checked(HWND button) const;
+  Selection SelectionOf(HWND edit) const;
+  // Client area in screen coordinates.
+  RECT ClientOnScreen() const;
+  // A control's rectangle in the main window's client coordinates.
+  RECT RectInClient(HWND control) const;
+
+  // The result panel as the screen shows it; waits (bounded) until it equals
+  // `expected`, so a repaint still on its way is not taken for a fault.
+  ::testing::AssertionResult PanelShows(const Picture& expected, const std::string& what);
+
+  // Visible top-level windows of the process other than the main window
+  // (a failure report, say).
+  std::vector<HWND> OtherWindows() const;
+  // Waits (bounded) for a window of OtherWindows(); nullptr if none comes.
+  HWND WaitForOtherWindow(DWORD timeoutMs = 5000) const;
+  // Texts of the window's child windows, in z order.
+  std::vector<std::pair<std::string, std::string>> ChildTexts(HWND window) const;  // {class, text}
+
+  bool Running() const;
+  // Exit code once the process has ended within the bounded wait; nothing if
+  // it still runs.
+  std::optional<DWORD> WaitForExit(DWORD timeoutMs = 10000) const;
+
+ private:
+  HWND FindMainWindow(DWORD timeoutMs) const;
+  void SendInputs(std::vector<INPUT> inputs);
+
+  PROCESS_INFORMATION processInfo{};
+  HWND mainWindow = nullptr;
+  std::filesystem::path copyFolder;
+};
+
+// Each test gets a fresh program, ended in TearDown whatever happened.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override { program.reset(); }
+
+  virtual LaunchOptions Options() const { return {}; }
+
+  Program& App() { return *program; }
+
+  std::unique_ptr<Program> program;
+};
+
+}  // namespace e2e

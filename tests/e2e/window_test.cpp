@@ -1,0 +1,578 @@
+// The main window as its user meets it: the real program, driven by keyboard
+// and mouse input, checked by what the screen shows.
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kHeading[] = "Tvoje BMI skóre je ";
+constexpr char kRequestFirst[] = "Musíš označiť jednu z možností: muž, žena";
+constexpr char kRequestSecond[] = "a vyplniť polia: meno, váha, výška.";
+
+// The panel's picture for a computed result.
+Picture ResultPanel(const std::string& score, const std::string& advice) {
+  return RenderPanel({{10, 5, kHeading}, {115, 5, score}, {10, 25, advice}});
+}
+
+Picture RequestPanel() { return RenderPanel({{10, 5, kRequestFirst}, {10, 25, kRequestSecond}}); }
+
+Picture WhitePanel() { return RenderPanel({}); }
+
+// Names parameterised cases after their row's reason.
+template <class Row>
+std::string ByWhy(const ::testing::TestParamInfo<Row>& row) {
+  return row.param.why;
+}
+
+// The score as the program writes it: the decimal separator is the user's
+// locale's, read the way the program reads it. The program inherits this
+// test's locale: under Wine a process takes it from the Unix environment of
+// the session, which a Windows parent cannot change for its child.
+std::string Score(std::string_view dotted) {
+  char buffer[4] = {};
+  std::string separator = ".";
+  if (GetLocaleInfoA(GetUserDefaultLCID(), LOCALE_SDECIMAL, buffer, sizeof buffer) > 0) {
+    wchar_t wide = 0;
+    MultiByteToWideChar(CP_ACP, 0, buffer, 1, &wide, 1);
+    separator = Narrow(std::wstring(1, wide));
+  }
+  std::string score(dotted);
+  if (const auto point = score.find('.'); point != std::string::npos) score.replace(point, 1, separator);
+  return score;
+}
+
+class MainWindow : public ProgramTest {
+ protected:
+  HWND Edit1() { return App().Control("Edit1"); }
+  HWND Edit2() { return App().Control("Edit2"); }
+  HWND Edit3() { return App().Control("Edit3"); }
+  HWND Button1() { return App().Control("Button1"); }
+  HWND Button2() { return App().Control("Button2"); }
+  HWND Button3() { return App().Control("Button3"); }
+  HWND RadioButton1() { return App().Control("RadioButton1"); }
+  HWND RadioButton2() { return App().Control("RadioButton2"); }
+
+  // Clicks into a field and types `text`; an empty text leaves it alone.
+  void Fill(HWND edit, const std::string& text) {
+    if (text.empty()) return;
+    App().Click(edit);
+    App().Type(text);
+  }
+
+  void FillAll(const std::string& name, const std::string& weight, const std::string& height) {
+    Fill(Edit1(), name);
+    Fill(Edit2(), weight);
+    Fill(Edit3(), height);
+  }
+
+  ::testing::AssertionResult FocusIs(HWND expected) {
+    const HWND focus = App().Focus();
+    if (focus == expected) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "focus on " << App().Describe(focus) << ", expected on "
+                                         << App().Describe(expected);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// First shown
+
+TEST_F(MainWindow, OpensWithEmptyFieldsWhitePanelNoChoiceAndFocusInNameField) {
+  EXPECT_EQ(App().Text(App().MainWindow()), "Form1");
+  for (HWND edit : {Edit1(), Edit2(), Edit3()}) {
+    SCOPED_TRACE(App().Describe(edit));
+    EXPECT_EQ(App().Text(edit), "") << "the laid-out texts Edit1..Edit3 must never show";
+  }
+  EXPECT_FALSE(App().Checked(RadioButton1()));
+  EXPECT_FALSE(App().Checked(RadioButton2()));
+  EXPECT_TRUE(FocusIs(Edit1()));
+  EXPECT_EQ(App().SelectionOf(Edit1()), (Selection{0, 0})) << "caret at the start of the name field";
+  EXPECT_TRUE(App().PanelShows(WhitePanel(), "panel"));
+}
+
+TEST_F(MainWindow, OpensWithItsClientAreaAt193And119Sized332By392) {
+  const RECT client = App().ClientOnScreen();
+  EXPECT_EQ(client.left, 193);
+  EXPECT_EQ(client.top, 119);
+  EXPECT_EQ(client.right - client.left, 332);
+  EXPECT_EQ(client.bottom - client.top, 392);
+}
+
+TEST_F(MainWindow, ShowsEveryControlWithItsCaption) {
+  const std::pair<const char*, const char*> captions[] = {
+      {"Button1", "vypočítaj"}, {"Button2", "koniec"}, {"Button3", "nové"},
+      {"RadioButton1", "muž"},  {"RadioButton2", "žena"},
+  };
+  for (const auto& [name, caption] : captions) {
+    SCOPED_TRACE(name);
+    const HWND control = App().Control(name);
+    EXPECT_EQ(App().Text(control), caption);
+    EXPECT_TRUE(IsWindowVisible(control));
+    EXPECT_TRUE(IsWindowEnabled(control));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The compute command through the window
+
+struct ComputeCase {
+  const char* why;
+  const char* name;
+  const char* weight;
+  const char* height;
+  bool male;
+  const char* score;
+  std::string advice;
+};
+
+void PrintTo(const ComputeCase& row, std::ostream* out) {
+  *out << row.weight << " kg, " << row.height << " cm, " << (row.male ? "muž" : "žena") << " -> " << row.score;
+}
+
+class ComputeThroughWindow : public MainWindow, public ::testing::WithParamInterface<ComputeCase> {};
+
+TEST_P(ComputeThroughWindow, ShowsScoreAndAdvice) {
+  const ComputeCase& row = GetParam();
+  FillAll(row.name, row.weight, row.height);
+  App().Click(row.male ? RadioButton1() : RadioButton2());
+  App().Click(Button1());
+  EXPECT_TRUE(App().PanelShows(ResultPanel(Score(row.score), row.advice), "panel"));
+}
+
+const ComputeCase kComputeCases[] = {
+    {"cut_not_rounded", "Peter", "70", "175", true, "22.85", "Máš normálnu váhu,Peter , drž sa..."},
+    {"typical_request", "Jana", "60", "170", false, "20.76", "Máš normálnu váhu,Jana , drž sa..."},
+    // Exactly 25: the band test is strictly greater.
+    {"exactly_25_is_normal", "Ľubomír Šťastný", "100", "200", true, "25",
+     "Máš normálnu váhu,Ľubomír Šťastný , drž sa..."},
+    {"overweight_male", "Ján", "120", "200", true, "30", "Máš nadváhu ,Ján , mal by si chudnúť."},
+    {"overweight_female", "Zuzana", "120", "200", false, "30", "Máš nadváhu ,Zuzana , mala by si chudnúť."},
+    // 1.6 is inexact in binary: 18.74, not 18.75.
+    {"underweight_female", "Eva", "48", "160", false, "18.74", "Máš podváhu ,Eva , mala by si pribrať."},
+    {"exactly_40_is_severe", "Ďuro", "160", "200", true, "40", "Máš veľkú obezitu ,Ďuro , musíš schudnúť."},
+    // Blanks count as a name.
+    {"name_of_blanks", "   ", "76", "200", true, "19", "Máš podváhu ,    , mal by si pribrať."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bands, ComputeThroughWindow, ::testing::ValuesIn(kComputeCases),
+                         ByWhy<ComputeCase>);
+
+struct MissingCase {
+  const char* why;
+  int gender;  // 0 none, 1 muž, 2 žena
+  const char* name;
+  const char* weight;
+  const char* height;
+};
+
+void PrintTo(const MissingCase& row, std::ostream* out) { *out << row.why; }
+
+class MissingInput : public MainWindow, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(MissingInput, AsksForEveryInput) {
+  const MissingCase& row = GetParam();
+  FillAll(row.name, row.weight, row.height);
+  if (row.gender == 1) App().Click(RadioButton1());
+  if (row.gender == 2) App().Click(RadioButton2());
+  App().Click(Button1());
+  EXPECT_TRUE(App().PanelShows(RequestPanel(), "panel"));
+}
+
+const MissingCase kMissingCases[] = {
+    {"no_gender", 0, "Peter", "70", "175"},
+    {"no_name", 1, "", "70", "175"},
+    {"no_weight", 2, "Jana", "", "170"},
+    {"no_height", 1, "Peter", "70", ""},
+    {"nothing_at_all", 0, "", "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inputs, MissingInput, ::testing::ValuesIn(kMissingCases),
+                         ByWhy<MissingCase>);
+
+// ---------------------------------------------------------------------------
+// The user's locale
+
+// Run once per locale by the build (BMI_E2E_DECIMAL names the separator that
+// locale must give); in any other run, with whatever locale the run has.
+TEST_F(MainWindow, ScoreTakesTheUserLocalesDecimalSeparator) {
+  if (const char* expected = std::getenv("BMI_E2E_DECIMAL")) {
+    ASSERT_EQ(Score("0.5"), std::string("0") + expected + "5")
+        << "this run was meant for another locale; LANG=" << (std::getenv("LANG") ? std::getenv("LANG") : "");
+  }
+  FillAll("Peter", "70", "175");
+  App().Click(RadioButton1());
+  App().Click(Button1());
+  EXPECT_TRUE(App().PanelShows(ResultPanel(Score("22.85"), "Máš normálnu váhu,Peter , drž sa..."), "panel"));
+}
+
+// ---------------------------------------------------------------------------
+// "nové"
+
+TEST_F(MainWindow, NoveEmptiesTheFieldsAndWhitensThePanelButKeepsTheGender) {
+  FillAll("Jana", "60", "170");
+  App().Click(RadioButton2());
+  App().Click(Button1());
+  ASSERT_TRUE(App().PanelShows(ResultPanel(Score("20.76"), "Máš normálnu váhu,Jana , drž sa..."), "computed"));
+
+  App().Click(Button3());
+  for (HWND edit : {Edit1(), Edit2(), Edit3()}) {
+    SCOPED_TRACE(App().Describe(edit));
+    EXPECT_EQ(App().Text(edit), "");
+  }
+  EXPECT_TRUE(App().PanelShows(WhitePanel(), "after-nove"));
+  EXPECT_FALSE(App().Checked(RadioButton1()));
+  EXPECT_TRUE(App().Checked(RadioButton2()));
+  EXPECT_TRUE(FocusIs(Button3())) << "the focus stays where the click put it";
+
+  // The kept choice is found by the next computation.
+  FillAll("Eva", "48", "160");
+  App().Click(Button1());
+  EXPECT_TRUE(App().PanelShows(ResultPanel(Score("18.74"), "Máš podváhu ,Eva , mala by si pribrať."), "recomputed"));
+}
+
+TEST_F(MainWindow, NoveOnAFreshWindowChangesNothingThatShows) {
+  App().Click(Button3());
+  for (HWND edit : {Edit1(), Edit2(), Edit3()}) EXPECT_EQ(App().Text(edit), "");
+  EXPECT_FALSE(App().Checked(RadioButton1()));
+  EXPECT_FALSE(App().Checked(RadioButton2()));
+  EXPECT_TRUE(App().PanelShows(WhitePanel(), "panel"));
+}
+
+// ---------------------------------------------------------------------------
+// The gender choice
+
+TEST_F(MainWindow, GenderChoiceIsExclusiveAndCannotBeCleared) {
+  struct Step {
+    const char* click;
+    bool male;
+    bool female;
+  };
+  const Step steps[] = {
+      {"RadioButton1", true, false},
+      {"RadioButton2", false, true},
+      {"RadioButton1", true, false},
+      {"RadioButton1", true, false},  // a click on the chosen one keeps it
+      {"RadioButton2", false, true},
+      {"RadioButton2", false, true},
+  };
+  int index = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE("step " + std::to_string(++index) + ": click " + step.click);
+    App().Click(App().Control(step.click));
+    EXPECT_EQ(App().Checked(RadioButton1()), step.male);
+    EXPECT_EQ(App().Checked(RadioButton2()), step.female);
+  }
+}
+
+TEST_F(MainWindow, SpaceOnAFocusedRadioButtonChoosesIt) {
+  App().Key(VK_TAB, kShift);  // Edit1 -> Button3
+  App().Key(VK_DOWN);         // Button3 -> RadioButton1
+  App().Key(VK_DOWN);         // -> RadioButton2
+  ASSERT_TRUE(FocusIs(RadioButton2()));
+  ASSERT_FALSE(App().Checked(RadioButton2()));
+  App().Key(VK_SPACE);
+  EXPECT_TRUE(App().Checked(RadioButton2()));
+  EXPECT_FALSE(App().Checked(RadioButton1()));
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard and focus
+
+struct KeyStep {
+  WORD key;
+  unsigned modifiers;
+  const char* focus;  // expected afterwards
+};
+
+std::string KeyName(const KeyStep& step) {
+  std::string name = (step.modifiers & kShift) ? "Shift+" : "";
+  switch (step.key) {
+    case VK_TAB: return name + "Tab";
+    case VK_LEFT: return name + "Left";
+    case VK_RIGHT: return name + "Right";
+    case VK_UP: return name + "Up";
+    case VK_DOWN: return name + "Down";
+    default: return name + "key " + std::to_string(step.key);
+  }
+}
+
+struct FocusWalk {
+  const char* why;
+  std::vector<KeyStep> steps;  // from the focus as the window opens (Edit1)
+};
+
+void PrintTo(const FocusWalk& walk, std::ostream* out) { *out << walk.why; }
+
+class KeyboardFocus : public MainWindow, public ::testing::WithParamInterface<FocusWalk> {};
+
+TEST_P(KeyboardFocus, FollowsTheTabOrder) {
+  ASSERT_TRUE(FocusIs(Edit1()));
+  int index = 0;
+  for (const KeyStep& step : GetParam().steps) {
+    SCOPED_TRACE("step " + std::to_string(++index) + ": " + KeyName(step) + ", expected on " + step.focus);
+    App().Key(step.key, step.modifiers);
+    ASSERT_TRUE(FocusIs(App().Control(step.focus)));
+  }
+  EXPECT_FALSE(App().Checked(RadioButton1())) << "moving the focus onto a radio button must not choose it";
+  EXPECT_FALSE(App().Checked(RadioButton2())) << "moving the focus onto a radio button must not choose it";
+}
+
+const FocusWalk kFocusWalks[] = {
+    // Radio buttons are not tab stops; "koniec" comes before "nové".
+    {"tab_cycle",
+     {{VK_TAB, kNone, "Button1"},
+      {VK_TAB, kNone, "Edit2"},
+      {VK_TAB, kNone, "Edit3"},
+      {VK_TAB, kNone, "Button2"},
+      {VK_TAB, kNone, "Button3"},
+      {VK_TAB, kNone, "Edit1"}}},
+    {"shift_tab_cycle",
+     {{VK_TAB, kShift, "Button3"},
+      {VK_TAB, kShift, "Button2"},
+      {VK_TAB, kShift, "Edit3"},
+      {VK_TAB, kShift, "Edit2"},
+      {VK_TAB, kShift, "Button1"},
+      {VK_TAB, kShift, "Edit1"}}},
+    // Arrows on buttons move in tab order, reaching the radio buttons and
+    // wrapping from the last back to the first.
+    {"arrows_forward",
+     {{VK_TAB, kShift, "Button3"},
+      {VK_RIGHT, kNone, "RadioButton1"},
+      {VK_DOWN, kNone, "RadioButton2"},
+      {VK_RIGHT, kNone, "Edit1"}}},
+    {"arrows_backward",
+     {{VK_TAB, kShift, "Button3"},
+      {VK_DOWN, kNone, "RadioButton1"},
+      {VK_RIGHT, kNone, "RadioButton2"},
+      {VK_LEFT, kNone, "RadioButton1"},
+      {VK_UP, kNone, "Button3"},
+      {VK_UP, kNone, "Button2"},
+      {VK_LEFT, kNone, "Edit3"}}},
+    {"arrows_from_vypocitaj",
+     {{VK_TAB, kNone, "Button1"}, {VK_DOWN, kNone, "Edit2"}, {VK_TAB, kShift, "Button1"}, {VK_UP, kNone, "Edit1"}}},
+    // In a text field the arrows move the caret, not the focus.
+    {"arrows_stay_in_text_field",
+     {{VK_RIGHT, kNone, "Edit1"}, {VK_DOWN, kNone, "Edit1"}, {VK_LEFT, kNone, "Edit1"}, {VK_UP, kNone, "Edit1"}}},
+    // Tab from a radio button reached by arrows goes on in tab order.
+    {"tab_from_radio_button",
+     {{VK_TAB, kShift, "Button3"}, {VK_RIGHT, kNone, "RadioButton1"}, {VK_TAB, kNone, "Edit1"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Walks, KeyboardFocus, ::testing::ValuesIn(kFocusWalks),
+                         ByWhy<FocusWalk>);
+
+TEST_F(MainWindow, ArrowsMoveTheCaretInATextField) {
+  App().Type("abc");
+  ASSERT_EQ(App().SelectionOf(Edit1()), (Selection{3, 3}));
+  App().Key(VK_LEFT);
+  EXPECT_EQ(App().SelectionOf(Edit1()), (Selection{2, 2}));
+  App().Key(VK_HOME);
+  EXPECT_EQ(App().SelectionOf(Edit1()), (Selection{0, 0}));
+}
+
+TEST_F(MainWindow, TabIntoAFieldSelectsItsWholeText) {
+  App().Type("Peter");
+  App().Key(VK_TAB);  // -> Button1
+  App().Key(VK_TAB, kShift);
+  ASSERT_TRUE(FocusIs(Edit1()));
+  EXPECT_EQ(App().SelectionOf(Edit1()), (Selection{0, 5}));
+}
+
+TEST_F(MainWindow, ClickIntoAFieldSelectsItsWholeText) {
+  App().Type("Peter");
+  App().Click(Button3());  // empties the fields; type again from another field
+  Fill(Edit2(), "70");
+  App().Click(Button1());
+  ASSERT_TRUE(FocusIs(Button1()));
+  App().Click(Edit2());
+  ASSERT_TRUE(FocusIs(Edit2()));
+  EXPECT_EQ(App().SelectionOf(Edit2()), (Selection{0, 2}));
+  // A later click in the focused field places the caret: here before the
+  // text, far enough from the first click not to make a double click.
+  RECT field{};
+  ASSERT_TRUE(GetWindowRect(Edit2(), &field));
+  App().ClickAt({field.left + 4, (field.top + field.bottom) / 2});
+  EXPECT_EQ(App().SelectionOf(Edit2()), (Selection{0, 0}));
+}
+
+TEST_F(MainWindow, EnterInATextFieldComputesNothingAndSelectsTheText) {
+  FillAll("Peter", "70", "175");
+  App().Click(RadioButton1());
+  App().Click(Edit3());
+  App().Key(VK_END);
+  ASSERT_EQ(App().SelectionOf(Edit3()), (Selection{3, 3}));
+  App().Key(VK_RETURN);
+  EXPECT_EQ(App().SelectionOf(Edit3()), (Selection{0, 3}));
+  EXPECT_TRUE(FocusIs(Edit3()));
+  EXPECT_EQ(App().Text(Edit3()), "175") << "Enter adds nothing to a single-line field";
+  EXPECT_TRUE(App().PanelShows(WhitePanel(), "panel"));
+}
+
+class PressFocusedVypocitaj : public MainWindow, public ::testing::WithParamInterface<WORD> {};
+
+TEST_P(PressFocusedVypocitaj, Computes) {
+  FillAll("Peter", "70", "175");
+  App().Click(RadioButton1());
+  App().Click(Edit1());
+  App().Key(VK_TAB);
+  ASSERT_TRUE(FocusIs(Button1()));
+  App().Key(GetParam());
+  EXPECT_TRUE(App().PanelShows(ResultPanel(Score("22.85"), "Máš normálnu váhu,Peter , drž sa..."), "panel"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PressFocusedVypocitaj, ::testing::Values(WORD{VK_SPACE}, WORD{VK_RETURN}),
+                         [](const auto& row) { return row.param == VK_SPACE ? "Space" : "Enter"; });
+
+TEST_F(MainWindow, EscapeDoesNothing) {
+  FillAll("Peter", "70", "175");
+  App().Click(RadioButton1());
+  App().Click(Button1());
+  const Picture computed = ResultPanel(Score("22.85"), "Máš normálnu váhu,Peter , drž sa...");
+  ASSERT_TRUE(App().PanelShows(computed, "computed"));
+  for (HWND focus : {Button1(), Edit2()}) {
+    SCOPED_TRACE("Escape on " + App().Describe(focus));
+    App().Click(focus);
+    App().Key(VK_ESCAPE);
+    EXPECT_TRUE(App().Running());
+    EXPECT_TRUE(FocusIs(focus));
+    EXPECT_EQ(App().Text(Edit1()), "Peter");
+    EXPECT_EQ(App().Text(Edit2()), "70");
+    EXPECT_EQ(App().Text(Edit3()), "175");
+    EXPECT_TRUE(App().PanelShows(computed, "panel"));
+  }
+  EXPECT_TRUE(App().OtherWindows().empty()) << "Escape opened a window";
+}
+
+TEST_F(MainWindow, NoCaptionHasAnAltShortcut) {
+  // The first letters of the commands, with Alt, start nothing.
+  FillAll("Peter", "70", "175");
+  App().Click(RadioButton1());
+  App().Click(Edit1());
+  for (WORD letter : {WORD{'V'}, WORD{'N'}, WORD{'K'}, WORD{'M'}, WORD{'Z'}}) {
+    App().Key(letter, kAlt);
+  }
+  EXPECT_TRUE(App().Running());
+  EXPECT_EQ(App().Text(Edit1()), "Peter");
+  EXPECT_TRUE(App().Checked(RadioButton1()));
+  EXPECT_TRUE(App().PanelShows(WhitePanel(), "panel"));
+}
+
+// ---------------------------------------------------------------------------
+// Ending the program
+
+enum class CloseBy { Koniec, KoniecBySpace, WmClose, AltF4 };
+
+const char* CloseName(CloseBy by) {
+  switch (by) {
+    case CloseBy::Koniec: return "koniec_click";
+    case CloseBy::KoniecBySpace: return "koniec_space";
+    case CloseBy::WmClose: return "wm_close";
+    case CloseBy::AltF4: return "alt_f4";
+  }
+  return "unknown";
+}
+
+void PrintTo(CloseBy by, std::ostream* out) { *out << CloseName(by); }
+
+class Closing : public MainWindow, public ::testing::WithParamInterface<CloseBy> {};
+
+TEST_P(Closing, EndsTheProgramWithExitCodeZero) {
+  FillAll("Peter", "70", "175");  // something typed is dropped without a question
+  switch (GetParam()) {
+    case CloseBy::Koniec:
+      App().Click(Button2());
+      break;
+    case CloseBy::KoniecBySpace:
+      App().Click(Edit3());
+      App().Key(VK_TAB);
+      ASSERT_TRUE(FocusIs(Button2()));
+      App().Key(VK_SPACE);
+      break;
+    case CloseBy::WmClose:
+      ASSERT_TRUE(PostMessageW(App().MainWindow(), WM_CLOSE, 0, 0));
+      break;
+    case CloseBy::AltF4:
+      App().Key(VK_F4, kAlt);
+      break;
+  }
+  const auto code = App().WaitForExit();
+  ASSERT_TRUE(code.has_value()) << "the program still runs; windows: " << App().OtherWindows().size() << " besides the main";
+  EXPECT_EQ(*code, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, Closing,
+                         ::testing::Values(CloseBy::Koniec, CloseBy::KoniecBySpace, CloseBy::WmClose, CloseBy::AltF4),
+                         [](const auto& row) { return std::string(CloseName(row.param)); });
+
+// ---------------------------------------------------------------------------
+// Resizing
+
+TEST_F(MainWindow, ResizingMovesNoControlAndKeepsThePanel) {
+  FillAll("Peter", "70", "175");
+  App().Click(RadioButton1());
+  App().Click(Button1());
+  const Picture computed = ResultPanel(Score("22.85"), "Máš normálnu váhu,Peter , drž sa...");
+  ASSERT_TRUE(App().PanelShows(computed, "computed"));
+
+  const char* names[] = {"Edit1", "Edit2", "Edit3", "Button1", "Button2", "Button3", "RadioButton1", "RadioButton2"};
+  std::vector<std::pair<HWND, RECT>> before;
+  for (const char* name : names) {
+    const HWND control = App().Control(name);
+    before.emplace_back(control, App().RectInClient(control));
+  }
+  RECT frame{};
+  ASSERT_TRUE(GetWindowRect(App().MainWindow(), &frame));
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+
+  struct Size {
+    const char* why;
+    int width;
+    int height;
+  };
+  const Size sizes[] = {{"bigger", width + 200, height + 150},
+                        {"smaller", width - 150, height - 200},
+                        {"as_laid_out", width, height}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(size.why);
+    ASSERT_TRUE(SetWindowPos(App().MainWindow(), nullptr, 0, 0, size.width, size.height,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    App().Settle();
+    for (const auto& [control, rect] : before) {
+      SCOPED_TRACE(App().Describe(control));
+      const RECT now = App().RectInClient(control);
+      EXPECT_TRUE(EqualRect(&now, &rect)) << "now " << now.left << "," << now.top << " " << now.right - now.left
+                                          << "x" << now.bottom - now.top;
+    }
+    const LONG_PTR style = GetWindowLongPtrW(App().MainWindow(), GWL_STYLE);
+    EXPECT_EQ(style & (WS_HSCROLL | WS_VSCROLL), 0) << "scroll bars appeared";
+    if (std::string(size.why) != "smaller") {
+      EXPECT_TRUE(App().PanelShows(computed, size.why));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A picture of the window for the documentation; it also shows that the
+// heading lies over the photograph and the Slovak letters come out as letters.
+
+TEST_F(MainWindow, Screenshot) {
+  FillAll("Ľubomír", "70", "175");
+  App().Click(RadioButton1());
+  App().Click(Button1());
+  ASSERT_TRUE(App().PanelShows(ResultPanel(Score("22.85"), "Máš normálnu váhu,Ľubomír , drž sa..."), "panel"));
+  App().Click(Edit1());
+  RECT frame{};
+  ASSERT_TRUE(GetWindowRect(App().MainWindow(), &frame));
+  const auto path = OutputDirectory() / "screenshot.png";
+  SavePng(CaptureScreen(frame), path);
+  EXPECT_TRUE(std::filesystem::file_size(path) > 0);
+  std::cout << "screenshot: " << path.string() << "\n";
+}
+
+}  // namespace
+}  // namespace e2e

@@ -51,6 +51,8 @@ std::string UpperCase(std::string_view text) {
 
 }  // namespace
 
+bool RequireDerivedFormResource = false;
+
 void InitializeWidgets() {
   INITCOMMONCONTROLSEX classes{};
   classes.dwSize = sizeof classes;
@@ -92,7 +94,7 @@ void TForm::LoadLayoutResource(std::string_view className, const HandlerMap& han
   assert(!handle && "the layout of a form is loaded once");
   const std::string resourceName = UpperCase(className);
   const std::string_view text = FindResourceData(resourceName, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
-  if (text.empty()) {
+  if (text.empty() && RequireDerivedFormResource) {
     throw EResNotFound("Form resource " + std::string(className) +
                        " not found. For resourceless forms CreateNew constructor must be used."
                        " See the global variable RequireDerivedFormResource.");
@@ -101,7 +103,8 @@ void TForm::LoadLayoutResource(std::string_view className, const HandlerMap& han
   const auto bound = [&](const std::string& name) {
     return name.empty() ? TNotifyEvent{} : handlers.find(name)->second;
   };
-  const FormLayout layout = ReadLayout(text, className, isHandler);
+  // Without the resource and without the requirement the form stays empty.
+  const FormLayout layout = text.empty() ? FormLayout{} : ReadLayout(text, className, isHandler);
   layoutLine = 1;
   caption = layout.Caption;
   OnCreate = bound(layout.OnCreate);

@@ -19,6 +19,10 @@
 
 namespace gui {
 
+// A form class must have its layout resource (EResNotFound without it); when
+// false, a form without one is built empty. The program sets it at start.
+extern bool RequireDerivedFormResource;
+
 // Once per process, before the first form: the common controls (version 6
 // through the program's manifest) and COM for picture decoding.
 void InitializeWidgets();

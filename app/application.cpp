@@ -1,0 +1,322 @@
+#include "app/application.h"
+
+#include <cassert>
+#include <string>
+#include <vector>
+
+#include "app/format_settings.h"
+#include "app/report_dialog.h"
+#include "gui/errors.h"
+#include "gui/text.h"
+
+namespace app {
+
+TApplication Application;
+bool HaltingProgram = false;
+bool HandlingException = false;
+int ExitCode = 0;
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"BmiApplication";
+// The run time's code for a failure that nothing caught.
+constexpr int kUncaughtFailureExitCode = 217;
+
+// Windows of this thread, visible and enabled, that a modal report disables
+// for its time, and that stay on top of others and lose that place.
+std::vector<HWND> ThreadWindows(bool (*wanted)(HWND)) {
+  struct Search {
+    bool (*wanted)(HWND);
+    std::vector<HWND> found;
+  } search{wanted, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        if (s->wanted(window)) s->found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+bool IsTopMost(HWND window) { return (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+bool IsEnabledAndVisible(HWND window) { return IsWindowVisible(window) && IsWindowEnabled(window); }
+
+// Lowers the thread's topmost windows for its lifetime.
+class TopMostsLowered {
+ public:
+  TopMostsLowered() : windows(ThreadWindows(IsTopMost)) {
+    for (HWND window : windows) SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, kFlags);
+  }
+  ~TopMostsLowered() {
+    for (HWND window : windows) SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, kFlags);
+  }
+  TopMostsLowered(const TopMostsLowered&) = delete;
+  TopMostsLowered& operator=(const TopMostsLowered&) = delete;
+
+ private:
+  static constexpr UINT kFlags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+  std::vector<HWND> windows;
+};
+
+// Disables every window of the program for its lifetime; then enables them
+// again and gives the focus back to where it was.
+class ProgramWindowsDisabled {
+ public:
+  ProgramWindowsDisabled()
+      : active(GetActiveWindow()), focus(GetFocus()), windows(ThreadWindows(IsEnabledAndVisible)) {
+    for (HWND window : windows) EnableWindow(window, FALSE);
+  }
+  ~ProgramWindowsDisabled() {
+    for (HWND window : windows) {
+      if (IsWindow(window)) EnableWindow(window, TRUE);
+    }
+    if (active && IsWindow(active)) SetActiveWindow(active);
+    if (focus && IsWindow(focus)) SetFocus(focus);
+  }
+  ProgramWindowsDisabled(const ProgramWindowsDisabled&) = delete;
+  ProgramWindowsDisabled& operator=(const ProgramWindowsDisabled&) = delete;
+
+ private:
+  HWND active;  // not owned
+  HWND focus;   // not owned
+  std::vector<HWND> windows;
+};
+
+// "%s%sPress OK to ignore and risk data corruption.%sPress Cancel to kill the
+// program." with the message, two carriage returns and one; each line break
+// is the single character 13.
+std::string ReportText(const std::string& message) {
+  return message + "\r\r" + "Press OK to ignore and risk data corruption." + "\r" + "Press Cancel to kill the program.";
+}
+
+}  // namespace
+
+void TApplication::Initialize() {
+  gui::InitializeWidgets();
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  icon = LoadIconW(instance, L"MAINICON");
+
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = icon;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = kWindowClass;
+  gui::Check(RegisterClassExW(&windowClass), "RegisterClassExW");
+
+  // Zero size and off nowhere: a window only for the task-bar button, which
+  // shows its caption and icon; the forms it owns get no button of their own.
+  const std::wstring title = gui::Widen(EffectiveTitle());
+  handle = gui::Check(CreateWindowExW(0, kWindowClass, title.c_str(),
+                                      WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                                      GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                                      nullptr, nullptr, instance, nullptr),
+                      "CreateWindowExW");
+  if (HMENU menu = GetSystemMenu(handle, FALSE)) {
+    DeleteMenu(menu, SC_MOVE, MF_BYCOMMAND);
+    DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
+    DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
+  }
+  appInitialized = true;
+  if (icon) {
+    SendMessageW(handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageW(handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  }
+}
+
+void TApplication::AddForm(gui::TForm* form) {
+  components.emplace_back(form);
+  // The creation handler runs once, before the window shows; a failure in it
+  // is reported and dropped (the form does that).
+  form->DoCreate();
+  if (handle) {
+    SetWindowLongPtrW(form->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(handle));
+    if (icon) {
+      SendMessageW(form->Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+      SendMessageW(form->Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    }
+  }
+  if (!MainForm) MainForm = form;
+}
+
+void TApplication::Run() {
+  if (MainForm && ShowMainForm) {
+    if (handle) ShowWindow(handle, SW_SHOWNA);
+    MainForm->Show();
+  }
+  do {
+    try {
+      ProcessMessages();
+      // No idle work of the program's own: sleep until the next message.
+      if (!Terminated) WaitMessage();
+    } catch (...) {
+      HandleException(this, std::current_exception());
+    }
+  } while (!Terminated);
+}
+
+bool TApplication::ProcessMessage() {
+  MSG message;
+  if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (message.message == WM_QUIT) {
+    Terminated = true;
+  } else if (!gui::PreTranslateMessage(message)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return true;
+}
+
+void TApplication::ProcessMessages() {
+  while (ProcessMessage()) {
+  }
+}
+
+void TApplication::CloseForm(gui::TForm& form) {
+  // The window is neither hidden nor destroyed here: the loop ends, and the
+  // shutdown destroys it.
+  if (&form == MainForm) {
+    Terminate();
+  } else {
+    ShowWindow(form.Handle(), SW_HIDE);
+  }
+}
+
+void TApplication::HandleException(void* /*sender*/, std::exception_ptr failure) {
+  if (appHandlingException) {
+    // A failure inside the handling of another: no second report.
+    HaltingProgram = true;
+    Halt(0);
+  }
+  appHandlingException = true;
+  if (StopOnException) Terminate();
+  if (GetCapture()) ReleaseCapture();
+
+  bool abort = false;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const EAbort&) {
+    abort = true;
+  } catch (...) {
+  }
+
+  if (!abort) {
+    TopMostsLowered lowered;
+    if (OnException) {
+      OnException(failure);
+    } else {
+      try {
+        std::rethrow_exception(failure);
+      } catch (const std::exception& error) {
+        ShowException(error);
+      } catch (...) {
+        // Not a failure object of the program: the run time's plain report,
+        // which a windowed program does not show.
+      }
+    }
+  }
+  appHandlingException = false;
+}
+
+void TApplication::ShowException(const std::exception& failure) {
+  if (appNoExceptionMessages) return;
+  std::string message = failure.what();
+  if (!message.empty() && message.back() != '.') message += '.';
+  if (Terminated || !appInitialized) return;
+
+  HWND owner = GetActiveWindow();
+  if (!owner && MainForm) owner = MainForm->Handle();
+  if (!owner) owner = handle;
+
+  ReportAnswer answer;
+  {
+    ProgramWindowsDisabled disabled;
+    answer = ShowReportDialog(owner, gui::Widen(EffectiveTitle()), gui::Widen(ReportText(message)));
+  }
+  if (answer == ReportAnswer::kOk) return;
+
+  appNoExceptionMessages = true;
+  HaltingProgram = true;
+  Halt(0);
+}
+
+std::string TApplication::EffectiveTitle() const {
+  if (!Title.empty()) return Title;
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  std::wstring name = path.substr(path.find_last_of(L"\\:") + 1);
+  const std::size_t dot = name.rfind(L'.');
+  if (dot != std::wstring::npos) name.resize(dot);
+  return gui::Narrow(name);
+}
+
+void TApplication::Shutdown() {
+  while (!components.empty()) components.pop_back();
+  MainForm = nullptr;
+  if (handle) {
+    DestroyWindow(handle);
+    handle = nullptr;
+  }
+}
+
+void TApplication::Halt(int code) {
+  ExitCode = code;
+  Shutdown();
+  ExitProcess(static_cast<UINT>(code));
+}
+
+LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  try {
+    return Application.HandleMessage(window, message, wParam, lParam);
+  } catch (...) {
+    Application.HandleException(&Application, std::current_exception());
+    return 0;
+  }
+}
+
+LRESULT TApplication::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      // The task-bar button's close: passed on to the main window.
+      if (MainForm) MainForm->Close();
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_SETTINGCHANGE:
+      GetFormatSettings();
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int RunProgram(void (*mainRoutine)()) {
+  InitializeRuntime();
+  gui::SetFailureHandler([](std::exception_ptr failure) { Application.HandleException(nullptr, failure); });
+  gui::SetCloseHandler([](gui::TForm& form) { Application.CloseForm(form); });
+  gui::SetSettingChangeHandler([](const std::string&) { GetFormatSettings(); });
+  try {
+    mainRoutine();
+  } catch (...) {
+    if (HaltingProgram || HandlingException) Application.Halt(0);
+    HandlingException = true;
+    Application.HandleException(nullptr, std::current_exception());
+    HandlingException = false;
+    Application.Halt(kUncaughtFailureExitCode);
+  }
+  Application.Shutdown();
+  return ExitCode;
+}
+
+}  // namespace app

@@ -1,0 +1,130 @@
+// The application object: start-up, the event loop, the end of the program
+// and the failure report. One per process, `Application`.
+#pragma once
+
+#include "gui/win32.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "bmi/failures.h"
+#include "gui/form.h"
+
+namespace app {
+
+// A failure that is no failure: it ends a handler and reports nothing.
+class EAbort : public bmi::Exception {
+ public:
+  using bmi::Exception::Exception;
+};
+
+class TApplication {
+ public:
+  TApplication() = default;
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  std::string Title;  // empty: the executable's name stands for it
+  gui::TForm* MainForm = nullptr;  // owned through the components
+  bool ShowMainForm = true;
+  bool CaptureExceptions = true;
+  bool StopOnException = false;
+  bool Terminated = false;
+  // Would replace the report; the program sets none.
+  std::function<void(std::exception_ptr)> OnException;
+
+  // Registers the window classes, the common controls and the hidden
+  // application window that carries the task-bar button.
+  void Initialize();
+
+  // Builds a window of class Form from its layout and runs its creation
+  // handler. `reference` holds the window from before its construction on,
+  // so code running inside the construction reaches it; it is set back to
+  // null when the construction fails. The first form becomes MainForm.
+  template <class Form>
+  void CreateForm(Form*& reference);
+
+  // Shows MainForm and runs the event loop until Terminated.
+  void Run();
+
+  void Terminate() { Terminated = true; }
+
+  // Where every close command of a form ends: no question is asked; the main
+  // window's close terminates the application, any other window hides.
+  void CloseForm(gui::TForm& form);
+
+  // Handles a failure caught where a message was delivered: guards, then the
+  // report. `sender` is not used.
+  void HandleException(void* sender, std::exception_ptr failure);
+
+  // The report dialog for one failure, and what its answer asks for.
+  void ShowException(const std::exception& failure);
+
+  // Every message waiting in the queue is processed.
+  void ProcessMessages();
+
+  // The application title when set, else the executable's file name without
+  // its folders and its last extension.
+  std::string EffectiveTitle() const;
+
+  // The hidden window that carries the task-bar button (null before
+  // Initialize and after the shutdown).
+  HWND Handle() const noexcept { return handle; }
+
+  bool AppInitialized() const noexcept { return appInitialized; }
+  bool AppNoExceptionMessages() const noexcept { return appNoExceptionMessages; }
+
+  // Frees the forms, the last made first, then the application window.
+  void Shutdown();
+
+  // Ends the program now: the shutdown, then the process exits with `code`.
+  [[noreturn]] void Halt(int code);
+
+ private:
+  bool ProcessMessage();
+  void AddForm(gui::TForm* form);
+
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  HWND handle = nullptr;
+  HICON icon = nullptr;  // shared resource icon: not destroyed
+  std::vector<std::unique_ptr<gui::TForm>> components;
+  bool appInitialized = false;
+  bool appHandlingException = false;
+  bool appNoExceptionMessages = false;
+};
+
+extern TApplication Application;
+
+// Process-wide values of the run time.
+extern bool HaltingProgram;
+extern bool HandlingException;
+extern int ExitCode;
+
+// Runs the main routine under the run time's top-level failure handler:
+// start-up of the floating-point environment and the locale before it, the
+// shutdown after it. A failure that nothing else caught is reported, then
+// the program ends with exit code 217.
+int RunProgram(void (*mainRoutine)());
+
+template <class Form>
+void TApplication::CreateForm(Form*& reference) {
+  void* storage = ::operator new(sizeof(Form));
+  reference = static_cast<Form*>(storage);
+  Form* form = nullptr;
+  try {
+    form = new (storage) Form();
+  } catch (...) {
+    ::operator delete(storage);
+    reference = nullptr;
+    throw;
+  }
+  AddForm(form);
+}
+
+}  // namespace app

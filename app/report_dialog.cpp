@@ -1,0 +1,177 @@
+#include "app/report_dialog.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "gui/errors.h"
+
+namespace app {
+namespace {
+
+using TaskDialogIndirectFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+
+// Only version 6 of the common controls has the task dialog, so it is looked
+// up, not imported: the program still starts where it is missing.
+TaskDialogIndirectFunction FindTaskDialog() {
+  HMODULE controls = GetModuleHandleW(L"comctl32.dll");
+  if (!controls) return nullptr;
+  return reinterpret_cast<TaskDialogIndirectFunction>(
+      reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")));
+}
+
+ReportAnswer ShowTaskDialog(TaskDialogIndirectFunction taskDialog, HWND owner, const std::wstring& title,
+                            const std::wstring& text) {
+  TASKDIALOGCONFIG config{};
+  config.cbSize = sizeof config;
+  config.hwndParent = owner;
+  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
+  config.dwCommonButtons = TDCBF_OK_BUTTON | TDCBF_CANCEL_BUTTON;
+  config.pszWindowTitle = title.c_str();
+  config.pszMainIcon = TD_ERROR_ICON;
+  config.pszContent = text.c_str();
+  config.nDefaultButton = IDOK;
+  int button = IDCANCEL;
+  if (FAILED(taskDialog(&config, &button, nullptr, nullptr))) return ReportAnswer::kCancel;
+  return button == IDOK ? ReportAnswer::kOk : ReportAnswer::kCancel;
+}
+
+// The plain dialog: an in-memory template laid out at WM_INITDIALOG, when
+// the text can be measured in the dialog's font.
+enum : int { kIconId = 100, kTextId = 101 };
+
+class DialogTemplate {
+ public:
+  void Header(DWORD style, WORD items, const wchar_t* title) {
+    DLGTEMPLATE header{};
+    header.style = style;
+    header.cdit = items;
+    Append(&header, sizeof header);
+    Word(0);  // no menu
+    Word(0);  // the standard dialog class
+    String(title);
+    Word(8);  // DS_SETFONT: point size, then the face
+    String(L"MS Shell Dlg");
+  }
+
+  void Item(DWORD style, WORD id, WORD windowClass, const wchar_t* text) {
+    Align();
+    DLGITEMTEMPLATE item{};
+    item.style = style | WS_CHILD | WS_VISIBLE;
+    item.cx = 10;
+    item.cy = 10;
+    item.id = id;
+    Append(&item, sizeof item);
+    Word(0xFFFF);
+    Word(windowClass);
+    String(text);
+    Word(0);  // no creation data
+  }
+
+  const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(bytes.data()); }
+
+ private:
+  void Append(const void* data, std::size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + size);
+  }
+  void Word(WORD value) { Append(&value, sizeof value); }
+  void String(const wchar_t* text) {
+    do Word(static_cast<WORD>(*text)); while (*text++);
+  }
+  void Align() {
+    while (bytes.size() % 4) bytes.push_back(0);
+  }
+
+  std::vector<std::uint8_t> bytes;
+};
+
+constexpr WORD kButtonClass = 0x0080;
+constexpr WORD kStaticClass = 0x0082;
+
+void LayOut(HWND dialog) {
+  const HWND textControl = GetDlgItem(dialog, kTextId);
+  wchar_t dummy = 0;
+  const int length = GetWindowTextLengthW(textControl);
+  std::wstring text(static_cast<std::size_t>(length) + 1, dummy);
+  GetWindowTextW(textControl, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(length));
+
+  const int margin = 12;
+  const int iconSize = GetSystemMetrics(SM_CXICON);
+  RECT textArea{0, 0, 400, 0};
+  {
+    HDC dc = GetDC(textControl);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(textControl, WM_GETFONT, 0, 0));
+    HGDIOBJ previous = SelectObject(dc, font);
+    DrawTextW(dc, text.c_str(), length, &textArea, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, previous);
+    ReleaseDC(textControl, dc);
+  }
+  const int textWidth = textArea.right - textArea.left;
+  const int textHeight = textArea.bottom - textArea.top;
+  const int buttonWidth = 80;
+  const int buttonHeight = 26;
+  const int clientWidth = margin * 3 + iconSize + std::max(textWidth, 2 * buttonWidth + margin);
+  const int buttonsTop = margin * 2 + std::max(textHeight, iconSize);
+  const int clientHeight = buttonsTop + buttonHeight + margin;
+
+  SetWindowPos(GetDlgItem(dialog, kIconId), nullptr, margin, margin, iconSize, iconSize, SWP_NOZORDER);
+  SetWindowPos(textControl, nullptr, margin * 2 + iconSize, margin, textWidth, textHeight, SWP_NOZORDER);
+  SetWindowPos(GetDlgItem(dialog, IDCANCEL), nullptr, clientWidth - margin - buttonWidth, buttonsTop, buttonWidth,
+               buttonHeight, SWP_NOZORDER);
+  SetWindowPos(GetDlgItem(dialog, IDOK), nullptr, clientWidth - 2 * (margin + buttonWidth) + margin / 2, buttonsTop,
+               buttonWidth, buttonHeight, SWP_NOZORDER);
+
+  RECT frame{0, 0, clientWidth, clientHeight};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE)));
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  // Centred on the screen.
+  SetWindowPos(dialog, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+               (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER);
+}
+
+INT_PTR CALLBACK PlainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SendDlgItemMessageW(dialog, kIconId, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_ERROR)), 0);
+      LayOut(dialog);
+      return TRUE;  // the focus goes to the default button, OK
+    case WM_COMMAND:
+      // IDCANCEL also comes from Escape and the close box.
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+      }
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+ReportAnswer ShowPlainDialog(HWND owner, const std::wstring& title, const std::wstring& text) {
+  DialogTemplate dialog;
+  dialog.Header(DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 4, title.c_str());
+  dialog.Item(SS_ICON, kIconId, kStaticClass, L"");
+  dialog.Item(SS_LEFT | SS_NOPREFIX, kTextId, kStaticClass, text.c_str());
+  dialog.Item(BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK, kButtonClass, L"&OK");
+  dialog.Item(BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, kButtonClass, L"Cancel");
+  const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.Get(), owner, PlainDialogProc, 0);
+  return result == IDOK ? ReportAnswer::kOk : ReportAnswer::kCancel;
+}
+
+}  // namespace
+
+ReportAnswer ShowReportDialog(HWND owner, const std::wstring& title, const std::wstring& text, ReportDialogKind kind) {
+  if (kind == ReportDialogKind::kAutomatic) {
+    if (TaskDialogIndirectFunction taskDialog = FindTaskDialog()) return ShowTaskDialog(taskDialog, owner, title, text);
+  }
+  return ShowPlainDialog(owner, title, text);
+}
+
+}  // namespace app

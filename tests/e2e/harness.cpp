@@ -468,14 +468,20 @@ std::string Program::Describe(HWND window) const {
   return Narrow(ClassName(window)) + " \"" + Text(window) + "\"";
 }
 
+HWND Program::ActiveWindow() const {
+  const auto others = OtherWindows();
+  return others.empty() ? mainWindow : others.front();
+}
+
 void Program::Activate() {
-  if (GetForegroundWindow() == mainWindow) return;
-  SetForegroundWindow(mainWindow);
+  const HWND target = ActiveWindow();
+  if (GetForegroundWindow() == target) return;
+  SetForegroundWindow(target);
   const ULONGLONG deadline = GetTickCount64() + kSettleTimeoutMs;
-  while (GetForegroundWindow() != mainWindow) {
-    if (GetTickCount64() > deadline) Fail("the main window did not come to the foreground");
+  while (GetForegroundWindow() != target) {
+    if (GetTickCount64() > deadline) Fail("the program's window did not come to the foreground");
     Sleep(kPollMs);
-    SetForegroundWindow(mainWindow);
+    SetForegroundWindow(target);
   }
   Settle();
 }
@@ -640,7 +646,12 @@ RECT Program::RectInClient(HWND control) const {
 
 std::vector<HWND> Program::OtherWindows() const {
   std::vector<HWND> others = TopLevelWindowsOf(processInfo.dwProcessId);
-  std::erase(others, mainWindow);
+  // A window of zero size (the one that may carry the task-bar button) shows
+  // nothing the user could see or use.
+  std::erase_if(others, [&](HWND window) {
+    RECT rect{};
+    return window == mainWindow || !GetWindowRect(window, &rect) || IsRectEmpty(&rect);
+  });
   return others;
 }
 
@@ -652,6 +663,16 @@ HWND Program::WaitForOtherWindow(DWORD timeoutMs) const {
     if (!Running()) return nullptr;
     Sleep(kPollMs);
   } while (GetTickCount64() < deadline);
+  return nullptr;
+}
+
+HWND Program::ChildButton(HWND window, std::string_view caption) const {
+  for (HWND child : ChildWindows(window)) {
+    if (!SameNoCase(ClassName(child), L"Button")) continue;
+    std::string text = Text(child);
+    std::erase(text, '&');
+    if (text == caption) return child;
+  }
   return nullptr;
 }
 

@@ -113,7 +113,9 @@ class Program {
   // text when it is none of them; for messages.
   std::string Describe(HWND window) const;
 
-  // --- input, the user's way: to the foreground window, then Settle().
+  // --- input, the user's way: to the program's active window (a report
+  // while one is open, else the main window), then Settle().
+  HWND ActiveWindow() const;
   void Activate();
   void Key(WORD virtualKey, unsigned modifiers = kNone);
   void Type(std::string_view utf8);
@@ -139,11 +141,14 @@ class Program {
   // `expected`, so a repaint still on its way is not taken for a fault.
   ::testing::AssertionResult PanelShows(const Picture& expected, const std::string& what);
 
-  // Visible top-level windows of the process other than the main window
-  // (a failure report, say).
+  // Visible top-level windows of the process, other than the main window,
+  // that have a size (a failure report, say).
   std::vector<HWND> OtherWindows() const;
   // Waits (bounded) for a window of OtherWindows(); nullptr if none comes.
   HWND WaitForOtherWindow(DWORD timeoutMs = 5000) const;
+  // The window's push button with this caption, access-key marks left out;
+  // nullptr if there is none.
+  HWND ChildButton(HWND window, std::string_view caption) const;
   // Texts of the window's child windows, in z order.
   std::vector<std::pair<std::string, std::string>> ChildTexts(HWND window) const;  // {class, text}
 

@@ -1,0 +1,184 @@
+// The failure report as its user meets it: a failed computation opens it over
+// the main window; OK goes back to the window, Cancel, Escape and the close box
+// end the program.
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "panels.h"
+
+namespace e2e {
+namespace {
+
+// The report's text around a failure's message: an empty line, then the two
+// instructions, each line ended by a lone carriage return.
+std::string ReportText(const std::string& message) {
+  return message + "\r\rPress OK to ignore and risk data corruption.\rPress Cancel to kill the program.";
+}
+
+struct FailingInput {
+  const char* why;
+  const char* weight;
+  const char* height;
+  std::string message;  // as the report shows it, full stop added
+};
+
+void PrintTo(const FailingInput& row, std::ostream* out) { *out << row.why; }
+
+class FailureReport : public ProgramTest {
+ protected:
+  HWND Control(const char* name) { return App().Control(name); }
+
+  // Fills every input, so the computation gets past the completeness test,
+  // and clicks "vypočítaj"; returns the report that opens.
+  HWND ComputeAndWaitForReport(const char* weight, const char* height) {
+    Fill("Edit1", "Peter");
+    Fill("Edit2", weight);
+    Fill("Edit3", height);
+    App().Click(Control("RadioButton1"));
+    App().Click(Control("Button1"));
+    return App().WaitForOtherWindow();
+  }
+
+  void Fill(const char* field, const char* text) {
+    // A click from another control selects the field's whole text, so the
+    // typing replaces it.
+    App().Click(Control(field));
+    App().Type(text);
+  }
+
+  // The child window that shows the text, found by the instruction it holds.
+  std::string ReportedText(HWND report) {
+    for (const auto& [className, text] : App().ChildTexts(report)) {
+      if (text.find("Press OK") != std::string::npos) return text;
+    }
+    std::string all;
+    for (const auto& [className, text] : App().ChildTexts(report)) all += "\n  " + className + ": " + text;
+    ADD_FAILURE() << "no text with the instructions in the report; its children:" << all;
+    return {};
+  }
+};
+
+class ReportedFailure : public FailureReport, public ::testing::WithParamInterface<FailingInput> {};
+
+TEST_P(ReportedFailure, ShowsTheMessageWithTheInstructions) {
+  const FailingInput& row = GetParam();
+  const HWND report = ComputeAndWaitForReport(row.weight, row.height);
+  ASSERT_NE(report, nullptr) << "no report opened";
+  EXPECT_EQ(App().Text(report), "bmi-kalkulacka") << "the title is the program's file name without extension";
+  EXPECT_EQ(ReportedText(report), ReportText(row.message));
+  // The task dialog's own buttons carry the system's captions; an access-key
+  // mark on OK is the plain dialog's.
+  const HWND ok = App().ChildButton(report, "OK");
+  const HWND cancel = App().ChildButton(report, "Cancel");
+  ASSERT_NE(ok, nullptr) << "no OK button";
+  ASSERT_NE(cancel, nullptr) << "no Cancel button";
+  EXPECT_EQ(GetWindowLongPtrW(ok, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON) << "OK is the default button";
+  EXPECT_FALSE(IsWindowEnabled(App().MainWindow())) << "the main window takes no input while the report is open";
+}
+
+const FailingInput kFailingInputs[] = {
+    {"height_not_a_number", "70", "abc", "\"abc\" is an invalid float."},
+    // The height is converted first: the weight's text is never looked at.
+    {"both_not_numbers", "xyz", "abc", "\"abc\" is an invalid float."},
+    {"weight_not_a_number", "7O", "175", "\"7O\" is an invalid float."},
+    {"height_zero", "70", "0", "Division by zero."},
+    {"weight_and_height_zero", "0", "0", "Invalid floating point operation."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ReportedFailure, ::testing::ValuesIn(kFailingInputs),
+                         [](const auto& row) { return std::string(row.param.why); });
+
+TEST_F(FailureReport, OkReturnsToTheWindowWhichKeepsTheHeadingAndWorksOn) {
+  const HWND report = ComputeAndWaitForReport("70", "abc");
+  ASSERT_NE(report, nullptr) << "no report opened";
+  App().Key(VK_RETURN);  // OK is the default button
+  EXPECT_FALSE(IsWindow(report) && IsWindowVisible(report)) << "the report is still open";
+  EXPECT_TRUE(App().Running());
+  EXPECT_TRUE(IsWindowEnabled(App().MainWindow()));
+  EXPECT_EQ(App().Focus(), Control("Button1")) << "the focus goes back to where it was; it is on "
+                                                 << App().Describe(App().Focus());
+  // The handler stopped after the heading; the panel keeps it.
+  EXPECT_TRUE(App().PanelShows(HeadingPanel(), "after-ok"));
+
+  Fill("Edit3", "175");
+  App().Click(Control("Button1"));
+  EXPECT_TRUE(App().OtherWindows().empty()) << "a second report opened";
+  EXPECT_TRUE(App().PanelShows(ResultPanel(Score("22.85"), "Máš normálnu váhu,Peter , drž sa..."), "recomputed"));
+}
+
+TEST_F(FailureReport, TwoFailuresAnsweredWithOkGiveTwoReports) {
+  for (const char* height : {"abc", "0"}) {
+    SCOPED_TRACE(std::string("height ") + height);
+    const HWND report = ComputeAndWaitForReport("70", height);
+    ASSERT_NE(report, nullptr) << "no report opened";
+    const HWND ok = App().ChildButton(report, "OK");
+    ASSERT_NE(ok, nullptr) << "no OK button";
+    App().Click(ok);
+    EXPECT_TRUE(App().OtherWindows().empty());
+    EXPECT_TRUE(App().Running());
+  }
+}
+
+enum class Answer { Cancel, Escape, CloseBox };
+
+const char* AnswerName(Answer answer) {
+  switch (answer) {
+    case Answer::Cancel: return "cancel";
+    case Answer::Escape: return "escape";
+    case Answer::CloseBox: return "close_box";
+  }
+  return "unknown";
+}
+
+void PrintTo(Answer answer, std::ostream* out) { *out << AnswerName(answer); }
+
+class EndingAnswer : public FailureReport, public ::testing::WithParamInterface<Answer> {};
+
+TEST_P(EndingAnswer, EndsTheProgramWithExitCodeZero) {
+  const HWND report = ComputeAndWaitForReport("70", "0");
+  ASSERT_NE(report, nullptr) << "no report opened";
+  switch (GetParam()) {
+    case Answer::Cancel: {
+      const HWND cancel = App().ChildButton(report, "Cancel");
+      ASSERT_NE(cancel, nullptr) << "no Cancel button";
+      App().Click(cancel);
+      break;
+    }
+    case Answer::Escape:
+      App().Key(VK_ESCAPE);
+      break;
+    case Answer::CloseBox:
+      // What the close box of the title bar sends.
+      ASSERT_TRUE(PostMessageW(report, WM_SYSCOMMAND, SC_CLOSE, 0));
+      break;
+  }
+  const auto code = App().WaitForExit();
+  ASSERT_TRUE(code.has_value()) << "the program still runs with " << App().OtherWindows().size()
+                                << " window(s) besides the main window";
+  EXPECT_EQ(*code, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, EndingAnswer,
+                         ::testing::Values(Answer::Cancel, Answer::Escape, Answer::CloseBox),
+                         [](const auto& row) { return std::string(AnswerName(row.param)); });
+
+// The report is titled with the program's file name up to its last full stop.
+class RenamedProgram : public FailureReport {
+ protected:
+  LaunchOptions Options() const override {
+    LaunchOptions options;
+    options.fileName = L"my.calc.exe";
+    return options;
+  }
+};
+
+TEST_F(RenamedProgram, ReportIsTitledWithTheFileNameWithoutItsExtension) {
+  const HWND report = ComputeAndWaitForReport("70", "abc");
+  ASSERT_NE(report, nullptr) << "no report opened";
+  EXPECT_EQ(App().Text(report), "my.calc");
+  EXPECT_EQ(App().Text(App().MainWindow()), "Form1") << "the main window keeps its own caption";
+}
+
+}  // namespace
+}  // namespace e2e

@@ -84,14 +84,15 @@ class ProgramWindowsDisabled {
   std::vector<HWND> windows;
 };
 
-// "%s%sPress OK to ignore and risk data corruption.%sPress Cancel to kill the
-// program." with the message, two carriage returns and one; each line break
-// is the single character 13.
-std::string ReportText(const std::string& message) {
+}  // namespace
+
+std::string FailureReportText(std::string message) {
+  if (!message.empty() && message.back() != '.') message += '.';
+  // "%s%sPress OK to ignore and risk data corruption.%sPress Cancel to kill
+  // the program." filled with the message, two carriage returns and one:
+  // each line break is the single character 13.
   return message + "\r\r" + "Press OK to ignore and risk data corruption." + "\r" + "Press Cancel to kill the program.";
 }
-
-}  // namespace
 
 void TApplication::Initialize() {
   gui::InitializeWidgets();
@@ -223,8 +224,6 @@ void TApplication::HandleException(void* /*sender*/, std::exception_ptr failure)
 
 void TApplication::ShowException(const std::exception& failure) {
   if (appNoExceptionMessages) return;
-  std::string message = failure.what();
-  if (!message.empty() && message.back() != '.') message += '.';
   if (Terminated || !appInitialized) return;
 
   HWND owner = GetActiveWindow();
@@ -234,7 +233,7 @@ void TApplication::ShowException(const std::exception& failure) {
   ReportAnswer answer;
   {
     ProgramWindowsDisabled disabled;
-    answer = ShowReportDialog(owner, gui::Widen(EffectiveTitle()), gui::Widen(ReportText(message)));
+    answer = ShowReportDialog(owner, gui::Widen(EffectiveTitle()), gui::Widen(FailureReportText(failure.what())));
   }
   if (answer == ReportAnswer::kOk) return;
 

@@ -101,6 +101,11 @@ class TApplication {
 
 extern TApplication Application;
 
+// The report's text for a failure's message: the message with a full stop
+// added unless it ends in one (an empty one stays empty), an empty line, and
+// the two lines that say what OK and Cancel do.
+std::string FailureReportText(std::string message);
+
 // Process-wide values of the run time.
 extern bool HaltingProgram;
 extern bool HandlingException;

@@ -1,0 +1,157 @@
+// The application object inside the test process: the separators re-read on
+// a change of settings, the report's text and the plain report dialog.
+#include <gtest/gtest.h>
+
+#include "gui/win32.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/application.h"
+#include "app/format_settings.h"
+#include "app/report_dialog.h"
+#include "bmi/number_text.h"
+#include "gui/text.h"
+
+namespace {
+
+TEST(FailureReportText, FullStopAddedOnce) {
+  const std::string tail = "\rPress OK to ignore and risk data corruption.\rPress Cancel to kill the program.";
+  struct Row {
+    const char* message;
+    const char* start;
+    const char* why;
+  } rows[] = {
+      {"\"abc\" is an invalid float", "\"abc\" is an invalid float.\r", "a full stop is added"},
+      {"Division by zero", "Division by zero.\r", "arithmetic failure"},
+      {"Ends in one.", "Ends in one.\r", "no second full stop"},
+      {"", "\r", "an empty message stays empty: the text starts with the line breaks"},
+      {"Trailing blank ", "Trailing blank .\r", "only a final full stop counts"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    EXPECT_EQ(app::FailureReportText(row.message), row.start + tail);
+  }
+}
+
+// Finds the plain report dialog from another thread, checks what it shows,
+// then answers it as `answer` says.
+class DialogAnswerer {
+ public:
+  DialogAnswerer(std::wstring title, std::function<void(HWND)> answer)
+      : thread([this, title = std::move(title), answer = std::move(answer)] {
+          // Found once shown: before that its controls may not exist yet.
+          HWND found = nullptr;
+          for (int i = 0; i < 500; ++i) {
+            found = FindWindowW(L"#32770", title.c_str());
+            if (found && IsWindowVisible(found)) break;
+            Sleep(10);
+          }
+          if (!found || !IsWindowVisible(found)) return;
+          dialog = found;
+          wchar_t text[512] = {};
+          GetDlgItemTextW(dialog, 101, text, 512);
+          shownText = gui::Narrow(text);
+          iconShown = SendDlgItemMessageW(dialog, 100, STM_GETICON, 0, 0) != 0;
+          okIsDefault = (GetWindowLongPtrW(GetDlgItem(dialog, IDOK), GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
+          answer(dialog);
+        }) {}
+  ~DialogAnswerer() { Join(); }
+
+  void Join() {
+    if (thread.joinable()) thread.join();
+  }
+
+  std::atomic<HWND> dialog{nullptr};
+  std::string shownText;
+  bool iconShown = false;
+  bool okIsDefault = false;
+
+ private:
+  std::thread thread;
+};
+
+struct AnswerRow {
+  const char* why;
+  void (*answer)(HWND dialog);
+  app::ReportAnswer expected;
+};
+
+void PressKey(HWND dialog, WPARAM key) {
+  HWND focus = GetDlgItem(dialog, IDOK);
+  PostMessageW(focus, WM_KEYDOWN, key, 0);
+  PostMessageW(focus, WM_KEYUP, key, 0xC0000000);
+}
+
+const AnswerRow kAnswers[] = {
+    {"OK button", [](HWND d) { PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }, app::ReportAnswer::kOk},
+    {"Cancel button", [](HWND d) { PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); },
+     app::ReportAnswer::kCancel},
+    {"close box", [](HWND d) { PostMessageW(d, WM_SYSCOMMAND, SC_CLOSE, 0); }, app::ReportAnswer::kCancel},
+    {"Escape", [](HWND d) { PressKey(d, VK_ESCAPE); }, app::ReportAnswer::kCancel},
+    {"Enter takes the default, OK", [](HWND d) { PressKey(d, VK_RETURN); }, app::ReportAnswer::kOk},
+};
+
+TEST(PlainReportDialog, ShowsTheReportAndTakesTheAnswer) {
+  const std::string text = app::FailureReportText("Division by zero");
+  for (const auto& row : kAnswers) {
+    SCOPED_TRACE(row.why);
+    const std::wstring title = L"plain report " + gui::Widen(row.why);
+    DialogAnswerer answerer(title, row.answer);
+    const app::ReportAnswer answer = app::ShowReportDialog(nullptr, title, gui::Widen(text), app::ReportDialogKind::kPlain);
+    answerer.Join();
+    ASSERT_NE(answerer.dialog.load(), nullptr) << "no dialog titled as asked";
+    EXPECT_EQ(answer, row.expected);
+    EXPECT_EQ(answerer.shownText, text);
+    EXPECT_TRUE(answerer.iconShown) << "the error symbol";
+    EXPECT_TRUE(answerer.okIsDefault);
+  }
+}
+
+// The user changes the decimal separator in the system's settings; the next
+// conversion uses the new one once a window of the program has heard of it.
+class SettingChange : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buffer[16] = {};
+    ASSERT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, sizeof buffer), 0);
+    saved = buffer;
+    app::InitializeRuntime();
+    if (!app::Application.Handle()) app::Application.Initialize();
+  }
+  void TearDown() override {
+    SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved.c_str());
+    app::GetFormatSettings();
+  }
+
+  std::string saved;
+};
+
+TEST_F(SettingChange, NextConversionUsesTheNewSeparator) {
+  const std::string before = bmi::DefaultFormatSettings.DecimalSeparator;
+  const char* changed = before == ";" ? "/" : ";";
+  ASSERT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, changed));
+  EXPECT_EQ(bmi::DefaultFormatSettings.DecimalSeparator, before) << "nothing changes before the announcement";
+
+  SendMessageW(app::Application.Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
+  EXPECT_EQ(bmi::DefaultFormatSettings.DecimalSeparator, changed);
+  EXPECT_EQ(bmi::FloatToStr(22.85), std::string("22") + changed + "85");
+  EXPECT_EQ(bmi::StrToFloat(std::string("70") + changed + "5"), 70.5L);
+}
+
+TEST_F(SettingChange, AnySettingChangeReReads) {
+  ASSERT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, ";"));
+  SendMessageW(app::Application.Handle(), WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, 0);
+  EXPECT_EQ(bmi::DefaultFormatSettings.DecimalSeparator, ";");
+}
+
+TEST(EffectiveTitle, TheTitleWhenSetElseTheExecutableName) {
+  EXPECT_EQ(app::Application.EffectiveTitle(), "app_tests");
+  app::Application.Title = "BMI";
+  EXPECT_EQ(app::Application.EffectiveTitle(), "BMI");
+  app::Application.Title.clear();
+}
+
+}  // namespace

@@ -209,21 +209,24 @@ std::string Narrow(std::wstring_view utf16) {
   return narrow;
 }
 
-std::filesystem::path ProgramPath() {
-  // The build names a Unix path when it runs on Linux; under Wine that file
-  // is on drive Z:.
-  std::wstring path = Widen(BMI_E2E_PROGRAM);
+namespace {
+
+// The build names Unix paths when it runs on Linux; under Wine those files
+// are on drive Z:.
+std::filesystem::path WindowsPath(std::string_view buildPath) {
+  std::wstring path = Widen(buildPath);
   if (!path.empty() && path.front() == L'/') path = L"Z:" + path;
   std::replace(path.begin(), path.end(), L'/', L'\\');
   return path;
 }
 
-std::filesystem::path OutputDirectory() {
-  std::wstring path = Widen(BMI_E2E_OUTPUT_DIR);
-  if (!path.empty() && path.front() == L'/') path = L"Z:" + path;
-  std::replace(path.begin(), path.end(), L'/', L'\\');
-  return path;
-}
+}  // namespace
+
+std::filesystem::path ProgramPath() { return WindowsPath(BMI_E2E_PROGRAM); }
+
+std::filesystem::path ProgramWithoutLayoutPath() { return WindowsPath(BMI_E2E_PROGRAM_WITHOUT_LAYOUT); }
+
+std::filesystem::path OutputDirectory() { return WindowsPath(BMI_E2E_OUTPUT_DIR); }
 
 // ---------------------------------------------------------------------------
 // Pictures
@@ -378,7 +381,7 @@ void SavePng(const Picture& picture, const std::filesystem::path& path) {
 // The program
 
 Program::Program(const LaunchOptions& options) {
-  std::filesystem::path program = ProgramPath();
+  std::filesystem::path program = options.program.empty() ? ProgramPath() : options.program;
   if (!options.fileName.empty()) {
     static std::atomic<int> counter{0};
     wchar_t temp[MAX_PATH] = {};

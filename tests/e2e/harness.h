@@ -27,6 +27,8 @@ std::string Narrow(std::wstring_view utf16);
 // The program under test and the folder for pictures of failed comparisons,
 // both fixed when the test program is built.
 std::filesystem::path ProgramPath();
+// The same program built without its window's layout resource.
+std::filesystem::path ProgramWithoutLayoutPath();
 std::filesystem::path OutputDirectory();
 
 // ---------------------------------------------------------------------------
@@ -80,6 +82,8 @@ void SavePng(const Picture& picture, const std::filesystem::path& path);
 enum Modifier : unsigned { kNone = 0, kShift = 1, kControl = 2, kAlt = 4 };
 
 struct LaunchOptions {
+  // The program file; ProgramPath() when empty.
+  std::filesystem::path program;
   // Run a copy of the program under this file name (in a fresh temporary
   // folder) instead of the built file itself.
   std::wstring fileName;

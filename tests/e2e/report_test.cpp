@@ -180,5 +180,39 @@ TEST_F(RenamedProgram, ReportIsTitledWithTheFileNameWithoutItsExtension) {
   EXPECT_EQ(App().Text(App().MainWindow()), "Form1") << "the main window keeps its own caption";
 }
 
+// Built without its window's layout, the program fails while it builds the
+// main window: the report comes with no window of the program shown, and its
+// answer decides the exit code.
+class MissingLayout : public ::testing::TestWithParam<std::pair<const char*, DWORD>> {};
+
+TEST_P(MissingLayout, ReportsAndEndsWithTheAnswersExitCode) {
+  LaunchOptions options;
+  options.program = ProgramWithoutLayoutPath();
+  options.waitForMainWindow = false;
+  Program program(options);
+  const HWND report = program.WaitForOtherWindow(20000);
+  ASSERT_NE(report, nullptr) << "no report opened";
+  EXPECT_EQ(program.Text(report), "bmi-kalkulacka-without-layout");
+  std::string shown;
+  for (const auto& [className, text] : program.ChildTexts(report)) {
+    if (text.find("Press OK") != std::string::npos) shown = text;
+  }
+  // The message ends in a full stop already: no second one.
+  EXPECT_EQ(shown, ReportText("Form resource TForm1 not found. For resourceless forms CreateNew constructor must "
+                              "be used. See the global variable RequireDerivedFormResource."));
+  EXPECT_EQ(program.OtherWindows().size(), 1u) << "a window besides the report is shown";
+  const HWND button = program.ChildButton(report, GetParam().first);
+  ASSERT_NE(button, nullptr) << "no button " << GetParam().first;
+  program.Click(button);
+  const auto code = program.WaitForExit();
+  ASSERT_TRUE(code.has_value()) << "the program still runs";
+  EXPECT_EQ(*code, GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MissingLayout,
+                         ::testing::Values(std::pair<const char*, DWORD>{"OK", 217},
+                                           std::pair<const char*, DWORD>{"Cancel", 0}),
+                         [](const auto& row) { return std::string(row.param.first); });
+
 }  // namespace
 }  // namespace e2e

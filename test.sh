@@ -12,11 +12,13 @@ for preset in native sanitize native32 win64 win32; do
   cmake --build --preset "$preset"
 done
 
-# One CTest run over the three test trees, for one summary at the end.
+# One CTest run over the test trees and the static check of the 32-bit
+# Windows build, for one summary at the end.
 mkdir -p build/all
 {
   echo "# Made by test.sh: every build whose tests run here."
   for preset in native sanitize native32 win64; do echo "subdirs(\"$PWD/build/$preset\")"; done
+  echo "add_test(Windows-i686/shipping-build \"$PWD/tests/check-shipping-build.sh\" \"$PWD/build/win32\")"
 } > build/all/CTestTestfile.cmake
 
 tests/wine-session.sh ctest --test-dir build/all --output-on-failure --no-tests=error -j2 "$@"

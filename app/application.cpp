@@ -24,19 +24,22 @@ constexpr int kUncaughtFailureExitCode = 217;
 
 // Windows of this thread, visible and enabled, that a modal report disables
 // for its time, and that stay on top of others and lose that place.
+struct ThreadWindowSearch {
+  bool (*wanted)(HWND);
+  std::vector<HWND> found;
+};
+
+// A named function: on i686 a lambda does not convert to the system's
+// stdcall function pointer.
+BOOL CALLBACK CollectThreadWindow(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<ThreadWindowSearch*>(data);
+  if (search->wanted(window)) search->found.push_back(window);
+  return TRUE;
+}
+
 std::vector<HWND> ThreadWindows(bool (*wanted)(HWND)) {
-  struct Search {
-    bool (*wanted)(HWND);
-    std::vector<HWND> found;
-  } search{wanted, {}};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM data) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(data);
-        if (s->wanted(window)) s->found.push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  ThreadWindowSearch search{wanted, {}};
+  EnumThreadWindows(GetCurrentThreadId(), CollectThreadWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 

@@ -8,28 +8,31 @@
 namespace e2e {
 namespace {
 
+struct TaskBarSearch {
+  DWORD process;
+  std::vector<HWND> found;
+};
+
+// Visible, owned by no other window, not a tool window: the task bar shows
+// a button for it.
+BOOL CALLBACK CollectTaskBarWindow(HWND window, LPARAM data) {
+  auto* s = reinterpret_cast<TaskBarSearch*>(data);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+  if (process == s->process && IsWindowVisible(window) && !GetWindow(window, GW_OWNER) &&
+      !(exStyle & WS_EX_TOOLWINDOW)) {
+    s->found.push_back(window);
+  }
+  return TRUE;
+}
+
 class Application : public ProgramTest {
  protected:
-  // Top-level windows of the program that the task bar shows a button for:
-  // visible, owned by no other window, not tool windows.
+  // Top-level windows of the program that have a task-bar button.
   std::vector<HWND> TaskBarWindows() {
-    struct Search {
-      DWORD process;
-      std::vector<HWND> found;
-    } search{App().ProcessId(), {}};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(data);
-          DWORD process = 0;
-          GetWindowThreadProcessId(window, &process);
-          const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
-          if (process == s->process && IsWindowVisible(window) && !GetWindow(window, GW_OWNER) &&
-              !(exStyle & WS_EX_TOOLWINDOW)) {
-            s->found.push_back(window);
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TaskBarSearch search{App().ProcessId(), {}};
+    EnumWindows(CollectTaskBarWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
   }
 

@@ -12,6 +12,7 @@
 #include "app/application.h"
 #include "app/format_settings.h"
 #include "app/report_dialog.h"
+#include "bmi/failures.h"
 #include "bmi/number_text.h"
 #include "gui/text.h"
 
@@ -145,6 +146,29 @@ TEST_F(SettingChange, AnySettingChangeReReads) {
   ASSERT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, ";"));
   SendMessageW(app::Application.Handle(), WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, 0);
   EXPECT_EQ(bmi::DefaultFormatSettings.DecimalSeparator, ";");
+}
+
+// Failures that must not open a report: a dialog here would never be
+// answered and the test would hang until CTest's time-out.
+TEST(SilentFailures, NoReportBeforeInitializeOrAfterTerminate) {
+  app::TApplication uninitialized;
+  uninitialized.HandleException(nullptr, std::make_exception_ptr(bmi::EDivByZero()));
+  EXPECT_FALSE(uninitialized.AppInitialized());
+
+  if (!app::Application.Handle()) app::Application.Initialize();
+  app::Application.Terminated = true;
+  app::Application.HandleException(nullptr, std::make_exception_ptr(bmi::EDivByZero()));
+  app::Application.Terminated = false;
+
+  app::Application.HandleException(nullptr, std::make_exception_ptr(app::EAbort("")));
+  app::Application.HandleException(nullptr, std::make_exception_ptr(42));
+  EXPECT_FALSE(app::Application.AppNoExceptionMessages());
+}
+
+TEST(SessionEnd, LoggingOffIsAlwaysAgreedTo) {
+  if (!app::Application.Handle()) app::Application.Initialize();
+  EXPECT_EQ(SendMessageW(app::Application.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+  EXPECT_EQ(SendMessageW(app::Application.Handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
 }
 
 TEST(EffectiveTitle, TheTitleWhenSetElseTheExecutableName) {

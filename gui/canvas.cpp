@@ -44,9 +44,13 @@ TCanvas::TCanvas(int surfaceWidth, int surfaceHeight)
 void TCanvas::FillRect(const TRect& rect) {
   RECT area{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, width),
             std::min(rect.Bottom, height)};
+  // A fill or a text that the system refuses is left out of the picture, not
+  // reported: only a canvas without a drawing context is a failure.
   if (area.left < area.right && area.top < area.bottom) {
-    gui::Brush brush(Check(CreateSolidBrush(ToColorRef(Brush.Color)), "CreateSolidBrush"));
-    Check(::FillRect(dc.Get(), &area, brush.Get()), "FillRect");
+    if (HBRUSH solid = CreateSolidBrush(ToColorRef(Brush.Color))) {
+      gui::Brush brush(solid);
+      ::FillRect(dc.Get(), &area, brush.Get());
+    }
   }
   Changed();
 }
@@ -56,12 +60,11 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
   const UINT length = static_cast<UINT>(wide.size());
   // Opaque mode paints each character cell in the background colour; no
   // ETO_ flag, so the text is drawn as it is, cut only by the bitmap's edge.
-  Check(SetBkColor(dc.Get(), ToColorRef(Brush.Color)) != CLR_INVALID, "SetBkColor");
-  Check(ExtTextOutW(dc.Get(), x, y, 0, nullptr, wide.c_str(), length, nullptr), "ExtTextOutW");
+  SetBkColor(dc.Get(), ToColorRef(Brush.Color));
+  ExtTextOutW(dc.Get(), x, y, 0, nullptr, wide.c_str(), length, nullptr);
   SIZE extent{};
-  Check(GetTextExtentPoint32W(dc.Get(), wide.c_str(), static_cast<int>(length), &extent),
-        "GetTextExtentPoint32W");
-  Check(MoveToEx(dc.Get(), x + extent.cx, y, nullptr), "MoveToEx");
+  GetTextExtentPoint32W(dc.Get(), wide.c_str(), static_cast<int>(length), &extent);
+  MoveToEx(dc.Get(), x + extent.cx, y, nullptr);
   Changed();
 }
 

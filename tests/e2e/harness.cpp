@@ -156,6 +156,13 @@ BOOL CALLBACK CollectVisibleWindowOfProcess(HWND window, LPARAM data) {
   return TRUE;
 }
 
+// A window of zero size (the one that may carry the task-bar button) shows
+// nothing the user could see or use.
+bool HasArea(HWND window) {
+  RECT rect{};
+  return GetWindowRect(window, &rect) && !IsRectEmpty(&rect);
+}
+
 std::vector<HWND> TopLevelWindowsOf(DWORD processId) {
   ProcessWindowSearch search{processId, {}};
   EnumWindows(CollectVisibleWindowOfProcess, reinterpret_cast<LPARAM>(&search));
@@ -228,6 +235,8 @@ std::filesystem::path WindowsPath(std::string_view buildPath) {
 std::filesystem::path ProgramPath() { return WindowsPath(BMI_E2E_PROGRAM); }
 
 std::filesystem::path ProgramWithoutLayoutPath() { return WindowsPath(BMI_E2E_PROGRAM_WITHOUT_LAYOUT); }
+
+std::filesystem::path ProgramWithFailingCreatePath() { return WindowsPath(BMI_E2E_PROGRAM_FAILING_CREATE); }
 
 std::filesystem::path OutputDirectory() { return WindowsPath(BMI_E2E_OUTPUT_DIR); }
 
@@ -427,13 +436,21 @@ Program::~Program() {
   }
 }
 
+bool Program::WaitForMainWindow() {
+  mainWindow = FindMainWindow(kStartTimeoutMs);
+  if (mainWindow) Settle();
+  return mainWindow != nullptr;
+}
+
 HWND Program::FindMainWindow(DWORD timeoutMs) const {
   WaitForInputIdle(processInfo.hProcess, timeoutMs);
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
   do {
     for (HWND window : TopLevelWindowsOf(processInfo.dwProcessId)) {
       const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
-      if ((style & WS_CAPTION) == WS_CAPTION && !SameNoCase(ClassName(window), L"#32770")) return window;
+      if ((style & WS_CAPTION) == WS_CAPTION && HasArea(window) && !SameNoCase(ClassName(window), L"#32770")) {
+        return window;
+      }
     }
     if (!Running()) return nullptr;
     Sleep(kPollMs);
@@ -652,12 +669,7 @@ RECT Program::RectInClient(HWND control) const {
 
 std::vector<HWND> Program::OtherWindows() const {
   std::vector<HWND> others = TopLevelWindowsOf(processInfo.dwProcessId);
-  // A window of zero size (the one that may carry the task-bar button) shows
-  // nothing the user could see or use.
-  std::erase_if(others, [&](HWND window) {
-    RECT rect{};
-    return window == mainWindow || !GetWindowRect(window, &rect) || IsRectEmpty(&rect);
-  });
+  std::erase_if(others, [&](HWND window) { return window == mainWindow || !HasArea(window); });
   return others;
 }
 

@@ -29,6 +29,9 @@ std::string Narrow(std::wstring_view utf16);
 std::filesystem::path ProgramPath();
 // The same program built without its window's layout resource.
 std::filesystem::path ProgramWithoutLayoutPath();
+// The same program with a layout whose result panel has no width, so its
+// creation handler fails.
+std::filesystem::path ProgramWithFailingCreatePath();
 std::filesystem::path OutputDirectory();
 
 // ---------------------------------------------------------------------------
@@ -155,6 +158,10 @@ class Program {
   HWND ChildButton(HWND window, std::string_view caption) const;
   // Texts of the window's child windows, in z order.
   std::vector<std::pair<std::string, std::string>> ChildTexts(HWND window) const;  // {class, text}
+
+  // Waits (bounded) for the main window of a program started without waiting
+  // for it; false if none came.
+  bool WaitForMainWindow();
 
   bool Running() const;
   // Exit code once the process has ended within the bounded wait; nothing if

@@ -214,5 +214,50 @@ INSTANTIATE_TEST_SUITE_P(Answers, MissingLayout,
                                            std::pair<const char*, DWORD>{"Cancel", 0}),
                          [](const auto& row) { return std::string(row.param.first); });
 
+// A creation handler that fails: the report comes before the main window is
+// shown. OK drops the failure and the window is built and shown, with the
+// rest of the handler skipped (the fields keep their laid-out texts); Cancel
+// ends the program with exit code 0.
+TEST(FailingCreationHandler, ReportThenTheWindowOnOk) {
+  LaunchOptions options;
+  options.program = ProgramWithFailingCreatePath();
+  options.waitForMainWindow = false;
+  Program program(options);
+  const HWND report = program.WaitForOtherWindow(20000);
+  ASSERT_NE(report, nullptr) << "no report opened";
+  std::string shown;
+  for (const auto& [className, text] : program.ChildTexts(report)) {
+    if (text.find("Press OK") != std::string::npos) shown = text;
+  }
+  EXPECT_EQ(shown, ReportText("Canvas does not allow drawing."));
+  EXPECT_EQ(program.OtherWindows().size(), 1u) << "a window besides the report is shown";
+
+  const HWND ok = program.ChildButton(report, "OK");
+  ASSERT_NE(ok, nullptr);
+  program.Click(ok);
+  ASSERT_TRUE(program.WaitForMainWindow()) << "no main window after OK";
+  EXPECT_EQ(program.Text(program.Control("Edit1")), "Edit1");
+  EXPECT_EQ(program.Text(program.Control("Edit3")), "Edit3");
+  PostMessageW(program.MainWindow(), WM_CLOSE, 0, 0);
+  const auto code = program.WaitForExit();
+  ASSERT_TRUE(code.has_value()) << "the program still runs";
+  EXPECT_EQ(*code, 0u);
+}
+
+TEST(FailingCreationHandler, CancelEndsWithExitCodeZero) {
+  LaunchOptions options;
+  options.program = ProgramWithFailingCreatePath();
+  options.waitForMainWindow = false;
+  Program program(options);
+  const HWND report = program.WaitForOtherWindow(20000);
+  ASSERT_NE(report, nullptr) << "no report opened";
+  const HWND cancel = program.ChildButton(report, "Cancel");
+  ASSERT_NE(cancel, nullptr);
+  program.Click(cancel);
+  const auto code = program.WaitForExit();
+  ASSERT_TRUE(code.has_value()) << "the program still runs";
+  EXPECT_EQ(*code, 0u);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -5,6 +5,7 @@
 #include "gui/win32.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -163,6 +164,33 @@ TEST(SilentFailures, NoReportBeforeInitializeOrAfterTerminate) {
   app::Application.HandleException(nullptr, std::make_exception_ptr(app::EAbort("")));
   app::Application.HandleException(nullptr, std::make_exception_ptr(42));
   EXPECT_FALSE(app::Application.AppNoExceptionMessages());
+}
+
+// The halts run in a child process (a death test): they end the process.
+TEST(HaltingDeathTest, AFailureWhileAnotherIsHandledEndsWithZeroAndNoSecondReport) {
+  EXPECT_EXIT(
+      {
+        app::Application.Initialize();
+        app::Application.OnException = [](std::exception_ptr) {
+          app::Application.HandleException(nullptr, std::make_exception_ptr(bmi::EInvalidOp()));
+        };
+        app::Application.HandleException(nullptr, std::make_exception_ptr(bmi::EDivByZero()));
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(HaltingDeathTest, AStartUpFailureThatIsNotReportedEndsWith217) {
+  // EAbort is silent, so no dialog waits for an answer.
+  EXPECT_EXIT(app::RunProgram([] {
+                app::Application.Initialize();
+                throw app::EAbort("");
+              }),
+              ::testing::ExitedWithCode(217), "");
+}
+
+TEST(HaltingDeathTest, AMainRoutineThatEndsGivesZero) {
+  EXPECT_EXIT(std::exit(app::RunProgram([] {})), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SessionEnd, LoggingOffIsAlwaysAgreedTo) {

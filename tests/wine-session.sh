@@ -21,6 +21,12 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export LOCPATH=$root/build/locales
 
+# One session per prefix at a time: a second one would stop the first's
+# wineserver. It waits here instead.
+mkdir -p "$(dirname "$WINEPREFIX")"
+exec 9>"$WINEPREFIX.lock"
+flock 9
+
 started_xvfb=""
 cleanup() {
   "$wineserver" -k 2>/dev/null || true

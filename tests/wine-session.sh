@@ -25,7 +25,7 @@ export LOCPATH=$root/build/locales
 # wineserver. It waits here instead.
 mkdir -p "$(dirname "$WINEPREFIX")"
 exec 9>"$WINEPREFIX.lock"
-flock 9
+flock -w 600 9 || { echo "Wine prefix $WINEPREFIX is busy" >&2; exit 1; }
 
 started_xvfb=""
 cleanup() {

@@ -180,33 +180,49 @@ TEST_F(RenamedProgram, ReportIsTitledWithTheFileNameWithoutItsExtension) {
   EXPECT_EQ(App().Text(App().MainWindow()), "Form1") << "the main window keeps its own caption";
 }
 
+// A program that fails before its main window shows is started without
+// waiting for that window.
+LaunchOptions FailingAtStartUp(const std::filesystem::path& program) {
+  LaunchOptions options;
+  options.program = program;
+  options.waitForMainWindow = false;
+  return options;
+}
+
+// The text of the report's child that holds the instructions.
+std::string InstructionsText(Program& program, HWND report) {
+  for (const auto& [className, text] : program.ChildTexts(report)) {
+    if (text.find("Press OK") != std::string::npos) return text;
+  }
+  return {};
+}
+
+// Presses the report's button and checks the code the program ends with.
+void AnswerAndExpectExit(Program& program, HWND report, const char* button, DWORD exitCode) {
+  const HWND pressed = program.ChildButton(report, button);
+  ASSERT_NE(pressed, nullptr) << "no button " << button;
+  program.Click(pressed);
+  const auto code = program.WaitForExit();
+  ASSERT_TRUE(code.has_value()) << "the program still runs";
+  EXPECT_EQ(*code, exitCode);
+}
+
 // Built without its window's layout, the program fails while it builds the
 // main window: the report comes with no window of the program shown, and its
 // answer decides the exit code.
 class MissingLayout : public ::testing::TestWithParam<std::pair<const char*, DWORD>> {};
 
 TEST_P(MissingLayout, ReportsAndEndsWithTheAnswersExitCode) {
-  LaunchOptions options;
-  options.program = ProgramWithoutLayoutPath();
-  options.waitForMainWindow = false;
-  Program program(options);
+  Program program(FailingAtStartUp(ProgramWithoutLayoutPath()));
   const HWND report = program.WaitForOtherWindow(20000);
   ASSERT_NE(report, nullptr) << "no report opened";
   EXPECT_EQ(program.Text(report), "bmi-kalkulacka-without-layout");
-  std::string shown;
-  for (const auto& [className, text] : program.ChildTexts(report)) {
-    if (text.find("Press OK") != std::string::npos) shown = text;
-  }
   // The message ends in a full stop already: no second one.
-  EXPECT_EQ(shown, ReportText("Form resource TForm1 not found. For resourceless forms CreateNew constructor must "
-                              "be used. See the global variable RequireDerivedFormResource."));
+  EXPECT_EQ(InstructionsText(program, report),
+            ReportText("Form resource TForm1 not found. For resourceless forms CreateNew constructor must "
+                       "be used. See the global variable RequireDerivedFormResource."));
   EXPECT_EQ(program.OtherWindows().size(), 1u) << "a window besides the report is shown";
-  const HWND button = program.ChildButton(report, GetParam().first);
-  ASSERT_NE(button, nullptr) << "no button " << GetParam().first;
-  program.Click(button);
-  const auto code = program.WaitForExit();
-  ASSERT_TRUE(code.has_value()) << "the program still runs";
-  EXPECT_EQ(*code, GetParam().second);
+  AnswerAndExpectExit(program, report, GetParam().first, GetParam().second);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, MissingLayout,
@@ -214,22 +230,15 @@ INSTANTIATE_TEST_SUITE_P(Answers, MissingLayout,
                                            std::pair<const char*, DWORD>{"Cancel", 0}),
                          [](const auto& row) { return std::string(row.param.first); });
 
-// A creation handler that fails: the report comes before the main window is
-// shown. OK drops the failure and the window is built and shown, with the
-// rest of the handler skipped (the fields keep their laid-out texts); Cancel
-// ends the program with exit code 0.
+// A creation handler that fails (this build's result panel has no width):
+// the report comes before the main window is shown. OK drops the failure and
+// the window is built and shown, with the rest of the handler skipped (the
+// fields keep their laid-out texts); Cancel ends the program with exit code 0.
 TEST(FailingCreationHandler, ReportThenTheWindowOnOk) {
-  LaunchOptions options;
-  options.program = ProgramWithFailingCreatePath();
-  options.waitForMainWindow = false;
-  Program program(options);
+  Program program(FailingAtStartUp(ProgramWithFailingCreatePath()));
   const HWND report = program.WaitForOtherWindow(20000);
   ASSERT_NE(report, nullptr) << "no report opened";
-  std::string shown;
-  for (const auto& [className, text] : program.ChildTexts(report)) {
-    if (text.find("Press OK") != std::string::npos) shown = text;
-  }
-  EXPECT_EQ(shown, ReportText("Canvas does not allow drawing."));
+  EXPECT_EQ(InstructionsText(program, report), ReportText("Canvas does not allow drawing."));
   EXPECT_EQ(program.OtherWindows().size(), 1u) << "a window besides the report is shown";
 
   const HWND ok = program.ChildButton(report, "OK");
@@ -245,18 +254,10 @@ TEST(FailingCreationHandler, ReportThenTheWindowOnOk) {
 }
 
 TEST(FailingCreationHandler, CancelEndsWithExitCodeZero) {
-  LaunchOptions options;
-  options.program = ProgramWithFailingCreatePath();
-  options.waitForMainWindow = false;
-  Program program(options);
+  Program program(FailingAtStartUp(ProgramWithFailingCreatePath()));
   const HWND report = program.WaitForOtherWindow(20000);
   ASSERT_NE(report, nullptr) << "no report opened";
-  const HWND cancel = program.ChildButton(report, "Cancel");
-  ASSERT_NE(cancel, nullptr);
-  program.Click(cancel);
-  const auto code = program.WaitForExit();
-  ASSERT_TRUE(code.has_value()) << "the program still runs";
-  EXPECT_EQ(*code, 0u);
+  AnswerAndExpectExit(program, report, "Cancel", 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "gui/controls.h"
 #include "gui/form.h"
 #include "gui/picture.h"
+#include "test_surface.h"
 
 namespace {
 
@@ -48,24 +49,14 @@ TEST(ImagePicture, IsDrawnAtItsOwnSizeAndCutToTheControl) {
 
   constexpr int kWidth = 332;
   constexpr int kHeight = 200;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = kWidth;
-  info.bmiHeader.biHeight = -kHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* memory = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP surface = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
-  HGDIOBJ previous = SelectObject(dc, surface);
-  auto* bits = static_cast<std::uint32_t*>(memory);
+  testing_support::TestSurface surface(kWidth, kHeight);
   constexpr std::uint32_t kMarker = 0x00FF00FF;
-  for (int i = 0; i < kWidth * kHeight; ++i) bits[i] = kMarker;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) surface.SetRaw(x, y, kMarker);
+  }
 
-  image.Paint(dc);
-  GdiFlush();
-  const auto at = [&](int x, int y) { return bits[y * kWidth + x]; };
+  image.Paint(surface.Dc());
+  const auto at = [&](int x, int y) { return surface.Raw(x, y); };
   int covered = 0;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
@@ -78,9 +69,6 @@ TEST(ImagePicture, IsDrawnAtItsOwnSizeAndCutToTheControl) {
     }
   }
   EXPECT_GT(covered, 255 * 183 * 9 / 10);
-  SelectObject(dc, previous);
-  DeleteObject(surface);
-  DeleteDC(dc);
 }
 
 }  // namespace

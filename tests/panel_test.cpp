@@ -15,6 +15,7 @@
 #include "gui/canvas.h"
 #include "gui/controls.h"
 #include "gui/errors.h"
+#include "test_surface.h"
 #include "window/result_panel.h"
 
 namespace {
@@ -44,17 +45,6 @@ std::wstring Wide(const std::string& utf8) {
 class Reference {
  public:
   Reference() {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = -kHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    dc = CreateCompatibleDC(nullptr);
-    void* memory = nullptr;
-    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
-    bits = static_cast<std::uint32_t*>(memory);
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
@@ -63,17 +53,13 @@ class Reference {
     face.lfItalic = face.lfUnderline = face.lfStrikeOut = FALSE;
     face.lfCharSet = DEFAULT_CHARSET;
     font = CreateFontIndirectW(&face);
-    oldBitmap = SelectObject(dc, bitmap);
-    oldFont = SelectObject(dc, font);
-    SetBkMode(dc, OPAQUE);
-    SetTextColor(dc, kBlack);
+    oldFont = SelectObject(surface.Dc(), font);
+    SetBkMode(surface.Dc(), OPAQUE);
+    SetTextColor(surface.Dc(), kBlack);
   }
   ~Reference() {
-    SelectObject(dc, oldFont);
-    SelectObject(dc, oldBitmap);
+    SelectObject(surface.Dc(), oldFont);
     DeleteObject(font);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
   }
   Reference(const Reference&) = delete;
   Reference& operator=(const Reference&) = delete;
@@ -81,36 +67,29 @@ class Reference {
   void Fill(COLORREF color) {
     RECT all{0, 0, kWidth, kHeight};
     HBRUSH brush = CreateSolidBrush(color);
-    ::FillRect(dc, &all, brush);
+    ::FillRect(surface.Dc(), &all, brush);
     DeleteObject(brush);
   }
 
   void Text(int x, int y, const std::string& utf8, COLORREF background = kWhite) {
     const std::wstring text = Wide(utf8);
-    SetBkColor(dc, background);
-    TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+    SetBkColor(surface.Dc(), background);
+    TextOutW(surface.Dc(), x, y, text.c_str(), static_cast<int>(text.size()));
   }
 
   SIZE Extent(const std::string& utf8) const {
     const std::wstring text = Wide(utf8);
     SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    GetTextExtentPoint32W(surface.Dc(), text.c_str(), static_cast<int>(text.size()), &size);
     return size;
   }
 
-  COLORREF Pixel(int x, int y) const {
-    GdiFlush();
-    const std::uint32_t value = bits[y * kWidth + x];
-    return RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
-  }
+  COLORREF Pixel(int x, int y) const { return surface.Pixel(x, y); }
 
  private:
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
+  testing_support::TestSurface surface{kWidth, kHeight};
   HFONT font = nullptr;
-  HGDIOBJ oldBitmap = nullptr;
   HGDIOBJ oldFont = nullptr;
-  std::uint32_t* bits = nullptr;
 };
 
 std::vector<COLORREF> Pixels(const gui::TCanvas& canvas) {

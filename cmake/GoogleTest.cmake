@@ -40,3 +40,18 @@ function(bmi_add_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     TEST_PREFIX "${BMI_TEST_PREFIX}" PROPERTIES ${properties})
 endfunction()
+
+# A test run under the locale `lang` (LANG and LC_ALL), from which Wine takes
+# the user's locale when the process starts. Wine keeps that locale's values in
+# the prefix's registry and rewrites them whenever a process of another LANG
+# starts, so two processes of different locales in one prefix overwrite each
+# other's separators. Such a test therefore runs alone.
+function(bmi_add_locale_test name lang)
+  cmake_parse_arguments(ARG "" "" "COMMAND;ENVIRONMENT" ${ARGN})
+  set(environment "LANG=${lang}" "LC_ALL=${lang}" ${ARG_ENVIRONMENT})
+  add_test(NAME "${name}" COMMAND ${ARG_COMMAND})
+  set_tests_properties("${name}" PROPERTIES
+    ENVIRONMENT "${environment}"
+    RUN_SERIAL TRUE
+    TIMEOUT 120)
+endfunction()

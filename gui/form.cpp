@@ -176,10 +176,18 @@ void TForm::DoCreate() {
 
 void TForm::Show() {
   for (const auto& control : controls) control->AdjustSize();
+  // The activation that showing brings gives the focus straight to the first
+  // tab stop (OnActivate), so the window is never seen with the focus on
+  // itself. No UpdateWindow: the first paint comes from the message loop, so
+  // whoever waits for a repaint knows the program has got there.
+  if (!lastFocus) {
+    const std::vector<TWinControl*> list = TabOrderList();
+    const auto first = std::find_if(list.begin(), list.end(), [](const TWinControl* c) { return c->TabStop(); });
+    if (first != list.end()) lastFocus = (*first)->Handle();
+  }
   ShowWindow(handle, SW_SHOWNORMAL);
   SetForegroundWindow(handle);
-  UpdateWindow(handle);
-  MoveFocus(nullptr, +1, true);
+  if (!FocusedControl()) MoveFocus(nullptr, +1, true);
 }
 
 void TForm::Close() {

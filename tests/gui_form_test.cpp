@@ -26,7 +26,18 @@ class MainWindow : public ::testing::Test {
     gui::SetCloseHandler([this](gui::TForm& closing) { closed.push_back(&closing); });
     form = std::make_unique<window::TForm1>();
     form->DoCreate();
+    focusSteps.clear();
+    const HHOOK hook = SetWindowsHookExW(WH_CBT, RecordFocus, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
     form->Show();
+    UnhookWindowsHookEx(hook);
+  }
+
+  // Every window that took the focus while the form was shown, in order.
+  static inline std::vector<HWND> focusSteps;
+  static LRESULT CALLBACK RecordFocus(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_SETFOCUS) focusSteps.push_back(reinterpret_cast<HWND>(wParam));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
   }
 
   void TearDown() override {
@@ -113,6 +124,14 @@ TEST_F(MainWindow, OpensEmptyWithWhitePanelAndFocusInTheName) {
   EXPECT_TRUE(PanelIsWhite());
   EXPECT_EQ(FocusName(), "Edit1");
   EXPECT_TRUE(failures.empty());
+}
+
+// A busy machine once caught the window shown with the focus on itself: the
+// activation had focused the form, and the first tab stop came only later.
+TEST_F(MainWindow, FocusGoesStraightToTheNameFieldWhenShown) {
+  ASSERT_FALSE(focusSteps.empty());
+  EXPECT_EQ(focusSteps.front(), form->Edit1->Handle());
+  for (HWND step : focusSteps) EXPECT_NE(step, form->Handle()) << "the form itself took the focus";
 }
 
 TEST_F(MainWindow, ButtonsStandWhereLaidOut) {

@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need; does
-# nothing when they are all there. Sourced by run.sh and test.sh.
+# The Debian packages that each command needs, and the function that installs
+# the missing ones (nothing when they are all there). Sourced by run.sh,
+# release.sh and test.sh.
 
-bmi_packages=(
-  cmake ninja-build g++ g++-multilib
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+# Building the 64-bit program and opening its window under Wine.
+bmi_run_packages=(
+  cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64
+  wine64 xvfb locales
+)
+# Building both release programs and their zips.
+bmi_release_packages=(
+  cmake ninja-build git zip
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
-  wine64 xvfb qemu-user locales
+)
+# Everything above, and what only the tests need.
+bmi_packages=(
+  "${bmi_run_packages[@]}" "${bmi_release_packages[@]}"
+  g++ g++-multilib
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  qemu-user unzip
 )
 
 bmi_install_packages() {

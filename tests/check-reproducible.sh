@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The release is reproducible: two release builds of the last commit, each in
+# a clone of its own in a scratch folder (different paths, one after the
+# other, the second with another time zone and umask), must write
+# byte-identical zips and SHA256SUMS, with neither scratch path inside.
+# The first build's release is left in OUTPUT_DIR, its programs unpacked into
+# OUTPUT_DIR/win32 and OUTPUT_DIR/win64, for the checks that follow.
+#   tests/check-reproducible.sh OUTPUT_DIR
+# Uncommitted changes are not part of the release, so they are not built here.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+output=${1:?usage: check-reproducible.sh OUTPUT_DIR}
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+first=$scratch/first
+second=$scratch/second/a/longer/path
+git clone -q "$root" "$first"
+git clone -q "$root" "$second"
+
+echo "== first release build, in $first"
+"$first/release.sh" "$scratch/dist-first" | tail -n 4
+echo "== second release build, in $second"
+(umask 0002 && TZ=Asia/Tokyo "$second/release.sh" "$scratch/dist-second" | tail -n 4)
+
+status=0
+for file in SHA256SUMS $(cd "$scratch/dist-first" && ls bmi-kalkulacka-*.zip); do
+  if cmp "$scratch/dist-first/$file" "$scratch/dist-second/$file"; then
+    echo "same $file"
+  else
+    echo "FAIL $file differs between the two builds"; status=1
+  fi
+done
+[ "$(ls "$scratch/dist-first" | wc -l)" -eq 3 ] || { echo "FAIL not two zips and SHA256SUMS"; ls "$scratch/dist-first"; status=1; }
+(cd "$scratch/dist-first" && sha256sum --quiet -c SHA256SUMS) || status=1
+
+rm -rf "$output"
+mkdir -p "$output"
+cp "$scratch/dist-first"/* "$output/"
+for zip in "$output"/bmi-kalkulacka-*.zip; do
+  kind=${zip%.zip}; kind=${kind##*-}
+  unzip -q -d "$output/$kind" "$zip"
+  listed=$(unzip -Z1 "$zip" | tr '\n' ' ')
+  [ "$listed" = "bmi-kalkulacka.exe README.txt LICENSE.txt " ] || { echo "FAIL $zip holds $listed"; status=1; }
+  for path in "$first" "$second" "$scratch"; do
+    if grep -a -q -F "$path" "$output/$kind/bmi-kalkulacka.exe"; then
+      echo "FAIL $zip: the program names the build folder $path"; status=1
+    fi
+  done
+done
+exit $status

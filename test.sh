@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds all four configurations and runs every test that can run here: the
+# Builds all test configurations and runs every test that can run here: the
 # core natively and as 32-bit code under qemu-i386, everything else as 64-bit
-# Windows code under Wine. The 32-bit Windows build is compiled only.
+# Windows code under Wine. The 32-bit Windows build is compiled and checked
+# statically, and its program's version information is read under Wine. The
+# release is built twice in scratch folders, compared, and its programs checked.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 source ./packages.sh
@@ -12,13 +14,25 @@ for preset in native sanitize native32 win64 win32; do
   cmake --build --preset "$preset"
 done
 
-# One CTest run over the test trees and the static check of the 32-bit
-# Windows build, for one summary at the end.
+# One CTest run over the test trees, the static checks of both Windows builds
+# and the release, for one summary at the end.
 mkdir -p build/all
+check=$PWD/tests/check-shipping-build.sh
+version_info="/usr/lib/wine/wine64 \"$PWD/build/win64/tests/version_info_tests.exe\""
+release=$PWD/build/all/release
 {
   echo "# Made by test.sh: every build whose tests run here."
   for preset in native sanitize native32 win64; do echo "subdirs(\"$PWD/build/$preset\")"; done
-  echo "add_test(Windows-i686/shipping-build \"$PWD/tests/check-shipping-build.sh\" \"$PWD/build/win32\")"
+  echo "add_test(Windows-i686/shipping-build \"$check\" win32 \"$PWD/build/win32\")"
+  echo "add_test(Windows-x86_64/shipping-build \"$check\" win64 \"$PWD/build/win64\")"
+  echo "add_test(Windows-i686/version-info $version_info \"$PWD/build/win32/app/bmi-kalkulacka.exe\")"
+  # The release: two builds (each on both cores), then its programs.
+  echo "add_test(release/reproducible \"$PWD/tests/check-reproducible.sh\" \"$release\")"
+  echo "set_tests_properties(release/reproducible PROPERTIES FIXTURES_SETUP release PROCESSORS 2 TIMEOUT 3600)"
+  echo "add_test(release/shipping-build-win32 \"$check\" --release win32 \"$release/win32/bmi-kalkulacka.exe\")"
+  echo "add_test(release/shipping-build-win64 \"$check\" --release win64 \"$release/win64/bmi-kalkulacka.exe\")"
+  echo "add_test(release/version-info $version_info \"$release/win32/bmi-kalkulacka.exe\" \"$release/win64/bmi-kalkulacka.exe\")"
+  echo "set_tests_properties(release/shipping-build-win32 release/shipping-build-win64 release/version-info PROPERTIES FIXTURES_REQUIRED release)"
 } > build/all/CTestTestfile.cmake
 
 # A test that fails is run once more: a Wine process that an X error ends

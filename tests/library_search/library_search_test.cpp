@@ -12,10 +12,9 @@
 // the planted one. After start-up the test makes the running program load the
 // name once more, by LoadLibraryW on a thread in its process, which follows
 // the search the program set for itself.
-#include <windows.h>
-#include <tlhelp32.h>
-
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
+#include <windows.h>
 
 #include <cwctype>
 #include <filesystem>
@@ -98,7 +97,8 @@ class Process {
     const auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
     const SIZE_T bytes = (name.size() + 1) * sizeof(wchar_t);
-    void* remoteName = VirtualAllocEx(info.hProcess, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    void* remoteName =
+        VirtualAllocEx(info.hProcess, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     if (!remoteName || !WriteProcessMemory(info.hProcess, remoteName, name.c_str(), bytes, nullptr)) {
       ADD_FAILURE() << "cannot write into the program (error " << GetLastError() << ")";
       return false;
@@ -205,7 +205,8 @@ TEST_P(LibrarySearch, PlantedLibraryBesideTheProgramIsNotLoaded) {
   EXPECT_FALSE(fs::exists(Marker())) << "the planted " << Narrow(name) << " was loaded at start-up";
 
   // Unloaded again after start-up; now loaded by name.
-  ASSERT_TRUE(program.ModulePath(name).empty()) << Narrow(name) << " is still loaded: the load would not search";
+  ASSERT_TRUE(program.ModulePath(name).empty())
+      << Narrow(name) << " is still loaded: the load would not search";
   EXPECT_TRUE(program.LoadLibraryInside(name)) << "the program could not load " << Narrow(name);
   const std::wstring loaded = program.ModulePath(name);
   EXPECT_EQ(Lower(fs::path(loaded).parent_path().wstring()), Lower(SystemFolder().wstring()))

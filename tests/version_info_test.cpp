@@ -3,8 +3,9 @@
 // API, from the file (a 32-bit program is read the same way as a 64-bit one);
 // and the Windows versions their manifest declares.
 //   version_info_tests PROGRAM.exe...
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>

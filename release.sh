@@ -3,12 +3,14 @@
 # in Release, stripped and reproducible, and writes into dist/ (or $1)
 #   bmi-kalkulacka-<version>-win32.zip, bmi-kalkulacka-<version>-win64.zip
 #   SHA256SUMS
-# Zip entries carry the time of the last commit (or of SOURCE_DATE_EPOCH).
+# The time of the last commit (or SOURCE_DATE_EPOCH, when set) is the only
+# time in the release: the zip entries' time, and the compilers' date.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 source ./packages.sh
 bmi_install_packages "${bmi_release_packages[@]}"
 
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 dist=$(mkdir -p "${1:-dist}" && cd "${1:-dist}" && pwd)
 rm -f "$dist"/bmi-kalkulacka-*.zip "$dist/SHA256SUMS"
 for preset in release-win32 release-win64; do

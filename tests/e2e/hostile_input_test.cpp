@@ -200,7 +200,7 @@ TEST_P(HostileInput, DrawsOrReportsAndWorksOn) {
     EXPECT_TRUE(App().OtherWindows().empty()) << "a report opened";
     EXPECT_TRUE(App().PanelShows(ResultPanel(Score(row.score), row.advice), "drawn"));
   } else {
-    const HWND report = App().WaitForOtherWindow();
+    const HWND report = App().WaitForReport();
     ASSERT_NE(report, nullptr) << "no report opened";
     EXPECT_EQ(ReportedText(report), ReportText(row.message));
     const HWND ok = App().ChildButton(report, "OK");

@@ -202,33 +202,17 @@ class Soak {
     SetText(edit3, "abc");
     // Posted: the handler does not return before the report is answered.
     if (!PostMessageW(button1, BM_CLICK, 0, 0)) Fail("PostMessageW(BM_CLICK) failed");
-    const HWND report = program.WaitForOtherWindow(kDeadlineMs);
-    if (!report) {
-      Alive();
-      Fail("no report within " + std::to_string(kDeadlineMs / 1000) + " s; the program's windows: " + Seen());
-    }
+    const HWND report = program.WaitForReport(kDeadlineMs);
     const HWND ok = program.ChildButton(report, "OK");
-    if (!ok) Fail("the report has no OK button; it shows: " + Seen());
+    if (!ok) Fail("the report has no OK button; " + program.Seen());
     if (!PostMessageW(ok, BM_CLICK, 0, 0)) Fail("PostMessageW(BM_CLICK) to OK failed");
     const ULONGLONG deadline = GetTickCount64() + kDeadlineMs;
     while (IsWindow(report) && IsWindowVisible(report)) {
       Alive();
-      if (GetTickCount64() > deadline) Fail("the report stayed open after OK; the program's windows: " + Seen());
+      if (GetTickCount64() > deadline) Fail("the report stayed open after OK; " + program.Seen());
       Sleep(kPollMs);
     }
     Send(button3, BM_CLICK);
-  }
-
-  // What the program shows besides its main window, for failure messages.
-  std::string Seen() {
-    std::string seen;
-    for (HWND window : program.OtherWindows()) {
-      seen += "\n  " + program.Describe(window);
-      for (const auto& [className, text] : program.ChildTexts(window)) {
-        seen += "\n    " + className + " \"" + text + "\"";
-      }
-    }
-    return seen.empty() ? std::string(" none besides the main window") : seen;
   }
 
   e2e::Program program;

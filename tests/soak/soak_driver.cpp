@@ -15,12 +15,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "../e2e/panels.h"
 

@@ -35,8 +35,6 @@ release=$PWD/build/all/release
   echo "set_tests_properties(release/shipping-build-win32 release/shipping-build-win64 release/version-info PROPERTIES FIXTURES_REQUIRED release)"
 } > build/all/CTestTestfile.cmake
 
-# A test that fails is run once more: a Wine process that an X error ends
-# at its start has been seen (rarely, with other Wine sessions running on the
-# machine); a real fault fails both times.
-tests/wine-session.sh ctest --test-dir build/all --output-on-failure --no-tests=error -j2 \
-  --repeat until-pass:2 "$@"
+# The tests that drive windows under Wine run once more when they fail
+# (tests/run-once-more.sh, set by the build); the core's tests run once.
+tests/wine-session.sh ctest --test-dir build/all --output-on-failure --no-tests=error -j2 "$@"

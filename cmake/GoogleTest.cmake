@@ -21,6 +21,16 @@ include(GoogleTest)
 # native, the 32-bit and the Windows builds side by side.
 set(BMI_TEST_PREFIX "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}/" CACHE STRING "Start of every test name")
 
+# A test program that drives windows runs under Wine through
+# tests/run-once-more.sh, which runs it once more when it fails (see there);
+# every other test runs once.
+function(bmi_run_once_more_on_failure target)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
+      "${PROJECT_SOURCE_DIR}/tests/run-once-more.sh;${CMAKE_CROSSCOMPILING_EMULATOR}")
+  endif()
+endfunction()
+
 # One test program: GoogleTest, strict warnings, registered with CTest one
 # case at a time (the list is read from the program when CTest runs).
 # DESKTOP: the tests use the shared (virtual) desktop, keyboard focus and
@@ -36,6 +46,7 @@ function(bmi_add_test name)
   set(properties TIMEOUT ${ARG_TIMEOUT})
   if(ARG_DESKTOP)
     list(APPEND properties RESOURCE_LOCK desktop)
+    bmi_run_once_more_on_failure(${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     TEST_PREFIX "${BMI_TEST_PREFIX}" PROPERTIES ${properties})

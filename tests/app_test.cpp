@@ -5,9 +5,12 @@
 #include "gui/win32.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/application.h"
@@ -38,27 +41,79 @@ TEST(FailureReportText, FullStopAddedOnce) {
   }
 }
 
+// What a test thread sees of this process's top-level windows, for the
+// message of a test that did not find what it waited for.
+BOOL CALLBACK DescribeWindowOfProcess(HWND window, LPARAM seen) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != GetCurrentProcessId()) return TRUE;
+  wchar_t className[64] = {};
+  wchar_t title[128] = {};
+  GetClassNameW(window, className, 64);
+  GetWindowTextW(window, title, 128);
+  *reinterpret_cast<std::string*>(seen) += "\n  " + gui::Narrow(className) + " \"" + gui::Narrow(title) + "\"" +
+                                            (IsWindowVisible(window) ? " (visible)" : " (hidden)");
+  return TRUE;
+}
+
+std::string WindowsOfThisProcess() {
+  std::string seen;
+  EnumWindows(DescribeWindowOfProcess, reinterpret_cast<LPARAM>(&seen));
+  return seen.empty() ? std::string(" none") : seen;
+}
+
+bool IsDialogOfThisProcess(HWND window) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t className[16] = {};
+  GetClassNameW(window, className, 16);
+  return owner == GetCurrentProcessId() && std::wstring_view(className) == L"#32770";
+}
+
+BOOL CALLBACK CancelDialogOfProcess(HWND window, LPARAM) {
+  if (IsDialogOfThisProcess(window)) PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  return TRUE;
+}
+
+BOOL CALLBACK FindDialogOfProcess(HWND window, LPARAM found) {
+  if (!IsDialogOfThisProcess(window)) return TRUE;
+  *reinterpret_cast<bool*>(found) = true;
+  return FALSE;
+}
+
 // Finds the plain report dialog from another thread, checks what it shows,
-// then answers it as `answer` says.
+// then answers it as `answer` says. A dialog that does not come, or does not
+// close when answered, is a failure at the deadline, with what was seen; the
+// modal loop that waits for it is then ended with Cancel, and if even that
+// does not end it the test program stops here rather than hang until CTest's
+// time-out.
 class DialogAnswerer {
  public:
+  static constexpr DWORD kDeadlineMs = 5000;
+
   DialogAnswerer(std::wstring title, std::function<void(HWND)> answer)
       : thread([this, title = std::move(title), answer = std::move(answer)] {
           // Found once shown: before that its controls may not exist yet.
-          HWND found = nullptr;
-          for (int i = 0; i < 500; ++i) {
-            found = FindWindowW(L"#32770", title.c_str());
-            if (found && IsWindowVisible(found)) break;
-            Sleep(10);
+          HWND found = WaitFor([&] {
+            HWND window = FindWindowW(L"#32770", title.c_str());
+            return window && IsWindowVisible(window) ? window : nullptr;
+          });
+          if (!found) {
+            Unblock("no dialog titled \"" + gui::Narrow(title) + "\" within " +
+                    std::to_string(kDeadlineMs / 1000) + " s; this process's windows:" + WindowsOfThisProcess());
+            return;
           }
-          if (!found || !IsWindowVisible(found)) return;
           dialog = found;
           wchar_t text[512] = {};
-          GetDlgItemTextW(dialog, 101, text, 512);
+          GetDlgItemTextW(found, 101, text, 512);
           shownText = gui::Narrow(text);
-          iconShown = SendDlgItemMessageW(dialog, 100, STM_GETICON, 0, 0) != 0;
-          okIsDefault = (GetWindowLongPtrW(GetDlgItem(dialog, IDOK), GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
-          answer(dialog);
+          iconShown = SendDlgItemMessageW(found, 100, STM_GETICON, 0, 0) != 0;
+          okIsDefault = (GetWindowLongPtrW(GetDlgItem(found, IDOK), GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
+          answer(found);
+          if (!WaitFor([&] { return IsWindow(found) ? nullptr : found; })) {
+            Unblock("the dialog stayed open " + std::to_string(kDeadlineMs / 1000) +
+                    " s after its answer; this process's windows:" + WindowsOfThisProcess());
+          }
         }) {}
   ~DialogAnswerer() { Join(); }
 
@@ -70,8 +125,37 @@ class DialogAnswerer {
   std::string shownText;
   bool iconShown = false;
   bool okIsDefault = false;
+  std::string failure;  // what went wrong, with what was seen; empty when all went well
 
  private:
+  template <class Probe>
+  static HWND WaitFor(Probe probe) {
+    const ULONGLONG deadline = GetTickCount64() + kDeadlineMs;
+    do {
+      if (HWND found = probe()) return found;
+      Sleep(10);
+    } while (GetTickCount64() < deadline);
+    return nullptr;
+  }
+
+  void Unblock(std::string what) {
+    failure = std::move(what);
+    EnumWindows(CancelDialogOfProcess, 0);
+    // The waiting thread leaves the dialog's loop and joins this one; if it
+    // does not, nothing else will end the wait.
+    const ULONGLONG deadline = GetTickCount64() + kDeadlineMs;
+    while (GetTickCount64() < deadline) {
+      bool open = false;
+      EnumWindows(FindDialogOfProcess, reinterpret_cast<LPARAM>(&open));
+      if (!open) return;
+      Sleep(10);
+    }
+    std::fprintf(stderr, "%s\nThe dialog did not close on Cancel either; the test program stops.\n",
+                 failure.c_str());
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 1);
+  }
+
   std::thread thread;
 };
 
@@ -104,6 +188,7 @@ TEST(PlainReportDialog, ShowsTheReportAndTakesTheAnswer) {
     DialogAnswerer answerer(title, row.answer);
     const app::ReportAnswer answer = app::ShowReportDialog(nullptr, title, gui::Widen(text), app::ReportDialogKind::kPlain);
     answerer.Join();
+    ASSERT_EQ(answerer.failure, "");
     ASSERT_NE(answerer.dialog.load(), nullptr) << "no dialog titled as asked";
     EXPECT_EQ(answer, row.expected);
     EXPECT_EQ(answerer.shownText, text);
@@ -114,21 +199,65 @@ TEST(PlainReportDialog, ShowsTheReportAndTakesTheAnswer) {
 
 // The user changes the decimal separator in the system's settings; the next
 // conversion uses the new one once a window of the program has heard of it.
+//
+// These tests change the user's locale settings, so they run only inside a
+// Wine prefix of this build tree (tests/wine-session.sh makes one), never
+// against a user's own settings, and they give the setting back in any case:
+// the user's own value if there was one, else none, which brings back the
+// locale's. A value that a killed run left behind is one of the test's own
+// separators; it is removed before the test starts.
 class SettingChange : public ::testing::Test {
  protected:
+  static constexpr wchar_t kInternational[] = L"Control Panel\\International";
+  static constexpr wchar_t kDecimal[] = L"sDecimal";
+
   void SetUp() override {
-    char buffer[16] = {};
-    ASSERT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, sizeof buffer), 0);
-    saved = buffer;
+    const char* prefix = std::getenv("WINEPREFIX");
+    const std::string tree = BMI_BUILD_TREE;
+    if (!prefix || std::string(prefix).rfind(tree, 0) != 0) {
+      GTEST_SKIP() << "changes the user's locale settings: runs only in a Wine prefix under " << tree
+                   << " (tests/wine-session.sh), not in " << (prefix ? prefix : "the user's own settings");
+    }
+    if (const auto left = Stored(); left && (*left == L";" || *left == L"/")) Restore(std::nullopt);
+    saved = Stored();
+    changing = true;
     app::InitializeRuntime();
     if (!app::Application.Handle()) app::Application.Initialize();
   }
   void TearDown() override {
-    SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved.c_str());
+    if (!changing) return;
+    Restore(saved);
     app::GetFormatSettings();
   }
 
-  std::string saved;
+  // The user's own value, as the registry holds it; none when the locale's
+  // default applies.
+  static std::optional<std::wstring> Stored() {
+    wchar_t value[16] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, kInternational, kDecimal, RRF_RT_REG_SZ, nullptr, value, &size) !=
+        ERROR_SUCCESS) {
+      return std::nullopt;
+    }
+    return std::wstring(value);
+  }
+
+  static void Restore(const std::optional<std::wstring>& value) {
+    if (value) {
+      EXPECT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, value->c_str())) << "the setting stays changed";
+    } else {
+      // The locale's own value first, so this process forgets the changed
+      // one too; then the user's value is removed.
+      char locale[16] = {};
+      EXPECT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL | LOCALE_NOUSEROVERRIDE, locale, sizeof locale), 0);
+      EXPECT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, locale));
+      const LSTATUS removed = RegDeleteKeyValueW(HKEY_CURRENT_USER, kInternational, kDecimal);
+      EXPECT_TRUE(removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND) << "the setting stays changed";
+    }
+  }
+
+  std::optional<std::wstring> saved;
+  bool changing = false;
 };
 
 TEST_F(SettingChange, NextConversionUsesTheNewSeparator) {

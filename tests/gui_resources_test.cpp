@@ -1,4 +1,4 @@
-// Drawing and building the window return every GDI object they take.
+// Drawing and building the window return every GDI and USER object they take.
 #include <gtest/gtest.h>
 
 #include "gui/win32.h"
@@ -6,24 +6,26 @@
 #include "gui/canvas.h"
 #include "gui/errors.h"
 #include "gui/form.h"
+#include "gui/object_count.h"
 #include "window/unit1.h"
 
 namespace {
 
-DWORD GdiObjects() { return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS); }
+unsigned long GdiObjects() { return gui::GdiObjectCount(); }
 
+// The count itself must see one object come and go, or every test below
+// would pass on a count that never moves (as GetGuiResources under Wine).
 class GdiObjectCount : public ::testing::Test {
  protected:
   void SetUp() override {
     gui::InitializeWidgets();
-    const DWORD before = GdiObjects();
+    const unsigned long before = GdiObjects();
     HFONT probe = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
-    const DWORD during = GdiObjects();
+    const unsigned long during = GdiObjects();
     DeleteObject(probe);
-    if (during != before + 1) {
-      GTEST_SKIP() << "GetGuiResources does not count GDI objects here (" << before << " before, "
-                   << during << " with one more font); Wine answers 0";
-    }
+    const unsigned long after = GdiObjects();
+    ASSERT_EQ(during, before + 1) << "the GDI count misses a font that was made";
+    ASSERT_EQ(after, before) << "the GDI count misses a font that was deleted";
   }
 };
 
@@ -49,8 +51,15 @@ TEST_F(GdiObjectCount, UnchangedAfterCanvasesComeAndGo) {
 
 TEST_F(GdiObjectCount, UnchangedAfterTheMainWindowComesAndGoes) {
   gui::SetFailureHandler([](std::exception_ptr) { ADD_FAILURE() << "a failure was delivered"; });
-  // The first window registers the class and loads shared system objects.
-  { window::TForm1 warmUp; }
+  // The first window registers the class; the first ones shown fill the
+  // window system's caches of the controls' look (Wine keeps a few dozen
+  // objects for the visual styles, and no more after that).
+  for (int i = 0; i < 5; ++i) {
+    window::TForm1 warmUp;
+    warmUp.DoCreate();
+    warmUp.Show();
+    UpdateWindow(warmUp.Handle());
+  }
   const DWORD before = GdiObjects();
   for (int i = 0; i < 5; ++i) {
     window::TForm1 form;
@@ -59,6 +68,45 @@ TEST_F(GdiObjectCount, UnchangedAfterTheMainWindowComesAndGoes) {
     UpdateWindow(form.Handle());
   }
   EXPECT_EQ(GdiObjects(), before);
+  gui::SetFailureHandler(nullptr);
+}
+
+// Windows, menus and icons: the report and the main window give back every
+// USER object they take.
+class UserObjectCount : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gui::InitializeWidgets();
+    const unsigned long before = gui::UserObjectCount();
+    HMENU probe = CreatePopupMenu();
+    const unsigned long during = gui::UserObjectCount();
+    DestroyMenu(probe);
+    // Wine's menu takes two entries of its tables.
+    ASSERT_GT(during, before) << "the USER count misses a menu that was made";
+    ASSERT_EQ(gui::UserObjectCount(), before) << "the USER count misses a menu that was destroyed";
+  }
+};
+
+TEST_F(UserObjectCount, UnchangedAfterTheMainWindowComesAndGoes) {
+  gui::SetFailureHandler([](std::exception_ptr) { ADD_FAILURE() << "a failure was delivered"; });
+  for (int i = 0; i < 5; ++i) {
+    window::TForm1 warmUp;
+    warmUp.DoCreate();
+    warmUp.Show();
+    UpdateWindow(warmUp.Handle());
+  }
+  const unsigned long before = gui::UserObjectCount();
+  unsigned long shown = 0;
+  for (int i = 0; i < 5; ++i) {
+    window::TForm1 form;
+    form.DoCreate();
+    form.Show();
+    UpdateWindow(form.Handle());
+    shown = gui::UserObjectCount();
+  }
+  // The window and its eight control windows, at the least.
+  EXPECT_GE(shown, before + 9) << "the count does not see the window";
+  EXPECT_EQ(gui::UserObjectCount(), before);
   gui::SetFailureHandler(nullptr);
 }
 

@@ -684,6 +684,31 @@ HWND Program::WaitForOtherWindow(DWORD timeoutMs) const {
   return nullptr;
 }
 
+HWND Program::WaitForReport(DWORD timeoutMs) const {
+  if (HWND report = WaitForOtherWindow(timeoutMs)) return report;
+  Fail("no report within " + std::to_string(timeoutMs / 1000) + " s; " + Seen());
+}
+
+std::string Program::Seen() const {
+  std::ostringstream seen;
+  if (const auto code = WaitForExit(0)) {
+    seen << "the program has ended with exit code " << *code;
+    return seen.str();
+  }
+  seen << "the program runs and shows:";
+  const auto windows = TopLevelWindowsOf(processInfo.dwProcessId);
+  if (windows.empty()) seen << " no window";
+  for (HWND window : windows) {
+    seen << "\n  " << (window == mainWindow ? "the main window" : Narrow(ClassName(window))) << " \""
+         << Text(window) << "\"" << (HasArea(window) ? "" : " (no size)")
+         << (IsWindowEnabled(window) ? "" : " (disabled)");
+    for (HWND child : ChildWindows(window)) {
+      if (GetParent(child) == window) seen << "\n    " << Narrow(ClassName(child)) << " \"" << Text(child) << "\"";
+    }
+  }
+  return seen.str();
+}
+
 HWND Program::ChildButton(HWND window, std::string_view caption) const {
   for (HWND child : ChildWindows(window)) {
     if (!SameNoCase(ClassName(child), L"Button")) continue;

@@ -153,6 +153,13 @@ class Program {
   std::vector<HWND> OtherWindows() const;
   // Waits (bounded) for a window of OtherWindows(); nullptr if none comes.
   HWND WaitForOtherWindow(DWORD timeoutMs = 5000) const;
+  // The same for a report the test expects: if none comes by the deadline,
+  // fails (throws) with what the program showed instead and whether it
+  // still runs.
+  HWND WaitForReport(DWORD timeoutMs = 5000) const;
+  // The program's visible top-level windows with their children's classes
+  // and texts, and its state; for failure messages.
+  std::string Seen() const;
   // The window's push button with this caption, access-key marks left out;
   // nullptr if there is none.
   HWND ChildButton(HWND window, std::string_view caption) const;

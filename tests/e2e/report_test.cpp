@@ -37,7 +37,7 @@ class FailureReport : public ProgramTest {
     Fill("Edit3", height);
     App().Click(Control("RadioButton1"));
     App().Click(Control("Button1"));
-    return App().WaitForOtherWindow();
+    return App().WaitForReport();
   }
 
   void Fill(const char* field, const char* text) {
@@ -214,7 +214,7 @@ class MissingLayout : public ::testing::TestWithParam<std::pair<const char*, DWO
 
 TEST_P(MissingLayout, ReportsAndEndsWithTheAnswersExitCode) {
   Program program(FailingAtStartUp(ProgramWithoutLayoutPath()));
-  const HWND report = program.WaitForOtherWindow(20000);
+  const HWND report = program.WaitForReport(20000);
   ASSERT_NE(report, nullptr) << "no report opened";
   EXPECT_EQ(program.Text(report), "bmi-kalkulacka-without-layout");
   // The message ends in a full stop already: no second one.
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, MissingLayout,
 // fields keep their laid-out texts); Cancel ends the program with exit code 0.
 TEST(FailingCreationHandler, ReportThenTheWindowOnOk) {
   Program program(FailingAtStartUp(ProgramWithFailingCreatePath()));
-  const HWND report = program.WaitForOtherWindow(20000);
+  const HWND report = program.WaitForReport(20000);
   ASSERT_NE(report, nullptr) << "no report opened";
   EXPECT_EQ(InstructionsText(program, report), ReportText("Canvas does not allow drawing."));
   EXPECT_EQ(program.OtherWindows().size(), 1u) << "a window besides the report is shown";
@@ -255,7 +255,7 @@ TEST(FailingCreationHandler, ReportThenTheWindowOnOk) {
 
 TEST(FailingCreationHandler, CancelEndsWithExitCodeZero) {
   Program program(FailingAtStartUp(ProgramWithFailingCreatePath()));
-  const HWND report = program.WaitForOtherWindow(20000);
+  const HWND report = program.WaitForReport(20000);
   ASSERT_NE(report, nullptr) << "no report opened";
   AnswerAndExpectExit(program, report, "Cancel", 0);
 }

@@ -37,4 +37,6 @@ release=$PWD/build/all/release
 
 # The tests that drive windows under Wine run once more when they fail
 # (tests/run-once-more.sh, set by the build); the core's tests run once.
+# build/all/once-more.log lists every test that needed its second run.
+export BMI_ONCE_MORE_LOG=$PWD/build/all/once-more.log
 tests/wine-session.sh ctest --test-dir build/all --output-on-failure --no-tests=error -j2 "$@"

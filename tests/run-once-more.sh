@@ -8,4 +8,6 @@
 "$@" && exit 0
 status=$?
 echo "run-once-more: failed with exit code $status; running it once more" >&2
+# A list of what needed the second run, for whoever watches for flaky tests.
+[ -n "${BMI_ONCE_MORE_LOG:-}" ] && echo "$(date -u +%FT%TZ) exit $status: $*" >>"$BMI_ONCE_MORE_LOG"
 exec "$@"

@@ -7,6 +7,7 @@ bmi_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
   wine64 xvfb qemu-user locales
+  clang libclang-rt-14-dev
 )
 
 bmi_install_packages() {

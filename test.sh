@@ -12,13 +12,16 @@ for preset in native sanitize native32 win64 win32; do
   cmake --build --preset "$preset"
 done
 
-# One CTest run over the test trees and the static check of the 32-bit
-# Windows build, for one summary at the end.
+# One CTest run over the test trees, the static check of the 32-bit Windows
+# build and a short fuzzing run, for one summary at the end.
 mkdir -p build/all
 {
   echo "# Made by test.sh: every build whose tests run here."
   for preset in native sanitize native32 win64; do echo "subdirs(\"$PWD/build/$preset\")"; done
   echo "add_test(Windows-i686/shipping-build \"$PWD/tests/check-shipping-build.sh\" \"$PWD/build/win32\")"
+  # The fuzz targets (built natively with clang), 20 seconds each.
+  echo "add_test(Linux-x86_64/fuzz \"$PWD/tests/fuzz/run.sh\" 20)"
+  echo "set_tests_properties(Linux-x86_64/fuzz PROPERTIES TIMEOUT 900)"
 } > build/all/CTestTestfile.cmake
 
 # A test that fails is run once more: a Wine process that an X error ends

@@ -103,8 +103,14 @@ void Check(double x, const bmi::TFormatSettings& settings) {
   } else {
     allowed = 0.5e-14L * std::pow(10.0L, std::floor(std::log10(magnitude)));
   }
+  // A value within t of the power of ten above it counts that power's digit
+  // (a leading 0) among its fifteen and comes out as the power itself.
   const Extended tolerance = 2.2204460493e-16L;
-  allowed = allowed * (1 + 1e-6L) + (tolerance + 512 * LDBL_EPSILON) * magnitude + DBL_TRUE_MIN;
+  const std::string mantissa = pointText.substr(0, pointText.find('E'));
+  const bool powerOfTen = mantissa.find_first_of("23456789") == std::string::npos &&
+                          mantissa.find('1') == mantissa.rfind('1');
+  allowed = allowed * (1 + 1e-6L) + (tolerance * (powerOfTen ? 10 : 1) + 512 * LDBL_EPSILON) * magnitude +
+            DBL_TRUE_MIN;
   char backHex[64];
   std::snprintf(backHex, sizeof backHex, "%La", back);
   Require(std::fabs(back - static_cast<Extended>(x)) <= allowed,

@@ -66,7 +66,9 @@ void Check(std::string_view text) {
             subject + ": control '" + control.Name + "' on line " + std::to_string(control.Line));
     previous = control.Line;
     std::string_view header = lines[static_cast<std::size_t>(control.Line - 1)];
-    while (!header.empty() && (header.front() == ' ' || header.front() == '\t')) header.remove_prefix(1);
+    while (!header.empty() && (header.front() == ' ' || header.front() == '\t' || header.front() == '\r')) {
+      header.remove_prefix(1);
+    }
     Require(header.rfind("object ", 0) == 0 && header.find(control.Name) != std::string_view::npos,
             subject + ": control '" + control.Name + "' stands on '" + fuzz::Visible(header) + "'");
     Require(control.OnClick.empty() || (control.Kind == gui::ControlKind::Button && IsHandler(control.OnClick)),

@@ -29,7 +29,10 @@ failed=0
 for target in "${targets[@]}"; do
   work="$build/work/$target"
   mkdir -p "$work/corpus" "$work/findings"
-  before=$(find "$work/findings" -type f | wc -l)
+  # crash-, leak-, timeout- and oom- files; a slow-unit- file (slow on a
+  # busy machine) is no finding.
+  count() { find "$work/findings" -type f ! -name 'slow-unit-*' | wc -l; }
+  before=$(count)
   status=0
   # -timeout: an input that takes this long is a hang, and a finding.
   # shellcheck disable=SC2086
@@ -37,7 +40,7 @@ for target in "${targets[@]}"; do
     -print_final_stats=1 -artifact_prefix="$work/findings/" ${FUZZ_FLAGS:-} \
     "$work/corpus" "$root/tests/fuzz/corpus/$target" > "$work/log" 2>&1 || status=$?
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -1)
-  crashes=$(( $(find "$work/findings" -type f | wc -l) - before ))
+  crashes=$(( $(count) - before ))
   if [ "$status" -ne 0 ] && [ "$crashes" -eq 0 ]; then crashes=1; fi
   echo "fuzz $target: ${execs:-0} execs, $crashes crashes"
   if [ "$crashes" -ne 0 ]; then

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Writes the seed corpora in corpus/ from the rows of the unit tests' tables,
-# in each target's input format. Run it again after changing a table; the
-# seeds are committed.
+# in each target's input format, as numbered files. Run it again after
+# changing a table; the seeds are committed. Inputs that once showed a fault
+# are kept beside them under a name that says which.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
-rm -rf corpus
 mkdir -p corpus/{str_to_float,float_to_str,evaluate_bmi,layout_reader}
+find corpus -type f -name '[0-9][0-9][0-9]' -delete
 
 nbsp=$'\xC2\xA0'
 n=0

@@ -14,8 +14,8 @@ for preset in native sanitize native32 win64 win32; do
   cmake --build --preset "$preset"
 done
 
-# One CTest run over the test trees, the static checks of both Windows builds
-# and the release, for one summary at the end.
+# One CTest run over the test trees, the static checks of both Windows builds,
+# the release and a short fuzzing run, for one summary at the end.
 mkdir -p build/all
 check=$PWD/tests/check-shipping-build.sh
 version_info="/usr/lib/wine/wine64 \"$PWD/build/win64/tests/version_info_tests.exe\""
@@ -33,6 +33,9 @@ release=$PWD/build/all/release
   echo "add_test(release/shipping-build-win64 \"$check\" --release win64 \"$release/win64/bmi-kalkulacka.exe\")"
   echo "add_test(release/version-info $version_info \"$release/win32/bmi-kalkulacka.exe\" \"$release/win64/bmi-kalkulacka.exe\")"
   echo "set_tests_properties(release/shipping-build-win32 release/shipping-build-win64 release/version-info PROPERTIES FIXTURES_REQUIRED release)"
+  # The fuzz targets (built natively with clang), 20 seconds each.
+  echo "add_test(Linux-x86_64/fuzz \"$PWD/tests/fuzz/run.sh\" 20)"
+  echo "set_tests_properties(Linux-x86_64/fuzz PROPERTIES TIMEOUT 900)"
 } > build/all/CTestTestfile.cmake
 
 # The tests that drive windows under Wine run once more when they fail

@@ -93,9 +93,20 @@ Extended Divide(Extended a, Extended b) {
 std::int64_t TruncateToInt64(Extended value) {
   Extended unused = 0;
   BeginOperation(value, unused);
-  // The x87 store to a 64-bit integer raises invalid operation for anything
-  // outside the signed 64-bit range (and for a NaN) instead of storing it.
-  auto result = static_cast<std::int64_t>(value);
+  // The x87 store to a 64-bit integer under a truncating control word, put
+  // back at once. It raises invalid operation for anything outside the signed
+  // 64-bit range (and for a NaN) instead of storing it; a C++ conversion of
+  // such a value would be undefined behaviour.
+  const std::uint16_t saved = CurrentControlWord();
+  const std::uint16_t truncating = saved | 0x0C00;
+  std::int64_t result = 0;
+  asm volatile(
+      "fldcw %2\n\t"
+      "fldt %1\n\t"
+      "fistpll %0\n\t"
+      "fldcw %3"
+      : "=m"(result)
+      : "m"(value), "m"(truncating), "m"(saved));
   EndOperation(result);
   return result;
 }

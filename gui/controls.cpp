@@ -168,6 +168,9 @@ void TEdit::CreateHandle(HWND parentWindow, HFONT font) {
                      parentWindow, font);
   Check(SetWindowSubclass(Handle(), SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this)),
         "SetWindowSubclass");
+  // No length limit: without this the system stops typing and pasting at
+  // 30,000 characters.
+  SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
   // AutoSize: the font's cell height plus the client edge (2 px) and an
   // inner margin of 2 px, above and below; the width stays as laid out.
   const int fontHeight = FontCellHeight(font) + 2 * GetSystemMetrics(SM_CYEDGE) + 4;

@@ -5,16 +5,21 @@
 #include "gui/win32.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/application.h"
 #include "app/format_settings.h"
 #include "app/report_dialog.h"
 #include "bmi/failures.h"
 #include "bmi/number_text.h"
+#include "gui/form.h"
 #include "gui/text.h"
 
 namespace {
@@ -204,6 +209,104 @@ TEST(EffectiveTitle, TheTitleWhenSetElseTheExecutableName) {
   app::Application.Title = "BMI";
   EXPECT_EQ(app::Application.EffectiveTitle(), "BMI");
   app::Application.Title.clear();
+}
+
+// ---------------------------------------------------------------------------
+// The program's icon "MAINICON" (this test program carries the program's
+// resources): the 16 x 16 image wherever a small icon shows (title bar), the
+// 32 x 32 one for the task-bar button and Alt+Tab, each loaded at the
+// system's size for the place. Read in this process: Wine answers WM_GETICON
+// from another process with no icon.
+
+// A form without a layout: the application gives it the program's icons.
+class IconForm : public gui::TForm {
+ public:
+  IconForm() { LoadLayout<IconForm>("TIconForm", {}); }
+};
+
+struct IconImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // BGRA, rows bottom-up
+};
+
+IconImage ImageOf(HICON icon) {
+  IconImage image;
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return image;
+  BITMAP bitmap{};
+  GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+  image.width = bitmap.bmWidth;
+  image.height = bitmap.bmHeight;
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = image.width;
+  format.bmiHeader.biHeight = image.height;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+  HDC dc = GetDC(nullptr);
+  GetDIBits(dc, info.hbmColor, 0, static_cast<UINT>(image.height), image.pixels.data(), &format, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return image;
+}
+
+// The image of `size` pixels as the icon file holds it (32-bit, bottom-up).
+IconImage FileImage(int size) {
+  std::string path = BMI_ICON_FILE;
+  if (path.front() == '/') path = "Z:" + path;  // the Unix file system under Wine
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), {}};
+  const auto word = [&](std::size_t at) { return static_cast<unsigned>(bytes[at] | bytes[at + 1] << 8); };
+  const auto dword = [&](std::size_t at) { return word(at) | word(at + 2) << 16; };
+  IconImage image;
+  if (bytes.size() < 6) return image;
+  for (unsigned entry = 0; entry < word(4); ++entry) {
+    const std::size_t at = 6 + 16 * entry;
+    if (bytes[at] != size || bytes[at + 1] != size || word(at + 6) != 32) continue;
+    const std::size_t pixels = dword(at + 12) + 40;  // after the BITMAPINFOHEADER
+    image.width = image.height = size;
+    for (int i = 0; i < size * size; ++i) image.pixels.push_back(dword(pixels + 4 * static_cast<std::size_t>(i)));
+  }
+  return image;
+}
+
+TEST(ProgramIcon, EachPlaceGetsTheImageOfTheSystemsSizeForIt) {
+  if (!app::Application.Handle()) app::Application.Initialize();
+  IconForm* form = nullptr;
+  app::Application.CreateForm(form);
+  ASSERT_NE(form, nullptr);
+  const int small = GetSystemMetrics(SM_CXSMICON);
+  const int big = GetSystemMetrics(SM_CXICON);
+  ASSERT_EQ(small, 16) << "this test compares with the icon file's 16 x 16 image";
+  const IconImage smallImage = FileImage(16);
+  ASSERT_EQ(smallImage.width, 16) << "no 32-bit 16 x 16 image in " << BMI_ICON_FILE;
+
+  const struct {
+    const char* why;
+    HWND window;
+  } windows[] = {{"the window with the task-bar button", app::Application.Handle()}, {"a form", form->Handle()}};
+  for (const auto& row : windows) {
+    SCOPED_TRACE(row.why);
+    const auto icon = [&](WPARAM which) {
+      return reinterpret_cast<HICON>(SendMessageW(row.window, WM_GETICON, which, 0));
+    };
+    const IconImage title = ImageOf(icon(ICON_SMALL));
+    EXPECT_EQ(title.width, small) << "small icon (title bar)";
+    EXPECT_EQ(title.height, GetSystemMetrics(SM_CYSMICON));
+    EXPECT_TRUE(title.pixels == smallImage.pixels) << "the small icon is the 16 x 16 image itself, not a smaller big one";
+    const IconImage button = ImageOf(icon(ICON_BIG));
+    EXPECT_EQ(button.width, big) << "big icon (task-bar button, Alt+Tab)";
+    EXPECT_EQ(button.height, GetSystemMetrics(SM_CYICON));
+    if (big == 32) EXPECT_TRUE(button.pixels == FileImage(32).pixels) << "the big icon is the 32 x 32 image";
+
+    const auto classIcon = [&](int which) { return reinterpret_cast<HICON>(GetClassLongPtrW(row.window, which)); };
+    EXPECT_EQ(ImageOf(classIcon(GCLP_HICONSM)).width, small) << "the class's small icon";
+    EXPECT_EQ(ImageOf(classIcon(GCLP_HICON)).width, big) << "the class's icon";
+  }
 }
 
 }  // namespace

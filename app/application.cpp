@@ -65,36 +65,6 @@ class TopMostsLowered {
   std::vector<HWND> windows;
 };
 
-// Disables every window of the program but the dialog's owner for its
-// lifetime; the modal dialog disables and enables its owner itself. So the
-// owner is enabled again before the dialog goes, and the system hands the
-// activation back to it: an owner that the program had disabled would lose
-// it to another program's window, for good if this one is in the background.
-// Then the window that was active and the control that had the focus get
-// them back.
-class ProgramWindowsDisabled {
- public:
-  explicit ProgramWindowsDisabled(HWND owner)
-      : active(GetActiveWindow()), focus(GetFocus()), windows(ThreadWindows(IsEnabledAndVisible)) {
-    std::erase(windows, owner);
-    for (HWND window : windows) EnableWindow(window, FALSE);
-  }
-  ~ProgramWindowsDisabled() {
-    for (HWND window : windows) {
-      if (IsWindow(window)) EnableWindow(window, TRUE);
-    }
-    if (active && IsWindow(active) && GetActiveWindow() != active) SetActiveWindow(active);
-    if (focus && IsWindow(focus) && GetFocus() != focus) SetFocus(focus);
-  }
-  ProgramWindowsDisabled(const ProgramWindowsDisabled&) = delete;
-  ProgramWindowsDisabled& operator=(const ProgramWindowsDisabled&) = delete;
-
- private:
-  HWND active;  // not owned
-  HWND focus;   // not owned
-  std::vector<HWND> windows;
-};
-
 // Posted to the application window when it is activated while the forms are
 // shown: the activation goes on to the main form.
 constexpr UINT kActivateMainForm = WM_APP + 1;
@@ -106,12 +76,26 @@ HICON LoadProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
                                        GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR | LR_SHARED));
 }
 
-void SetIcons(HWND window, HICON big, HICON small) {
-  if (big) SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-  if (small) SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+void SetIcons(HWND window, HICON bigIcon, HICON smallIcon) {
+  if (bigIcon) SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
+  if (smallIcon) SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
 }
 
 }  // namespace
+
+ProgramWindowsDisabled::ProgramWindowsDisabled(HWND owner)
+    : active(GetActiveWindow()), focus(GetFocus()), windows(ThreadWindows(IsEnabledAndVisible)) {
+  std::erase(windows, owner);
+  for (HWND window : windows) EnableWindow(window, FALSE);
+}
+
+ProgramWindowsDisabled::~ProgramWindowsDisabled() {
+  for (HWND window : windows) {
+    if (IsWindow(window)) EnableWindow(window, TRUE);
+  }
+  if (active && IsWindow(active) && GetActiveWindow() != active) SetActiveWindow(active);
+  if (focus && IsWindow(focus) && GetFocus() != focus) SetFocus(focus);
+}
 
 std::string FailureReportText(std::string message) {
   if (!message.empty() && message.back() != '.') message += '.';

@@ -117,6 +117,26 @@ class TApplication {
 
 extern TApplication Application;
 
+// For the time of a modal report: disables every visible window of the
+// program but the report's owner, which the modal dialog disables and enables
+// itself. So the owner is enabled again before the report goes, and the
+// system hands the activation back to it; an owner that the program had
+// disabled would lose it to another program's window, for good when this
+// program is in the background. At the end the window that was active and
+// the control that had the focus get them back.
+class ProgramWindowsDisabled {
+ public:
+  explicit ProgramWindowsDisabled(HWND owner);
+  ~ProgramWindowsDisabled();
+  ProgramWindowsDisabled(const ProgramWindowsDisabled&) = delete;
+  ProgramWindowsDisabled& operator=(const ProgramWindowsDisabled&) = delete;
+
+ private:
+  HWND active;  // not owned
+  HWND focus;   // not owned
+  std::vector<HWND> windows;
+};
+
 // The report's text for a failure's message: the message with a full stop
 // added unless it ends in one (an empty one stays empty), an empty line, and
 // the two lines that say what OK and Cancel do.

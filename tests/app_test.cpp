@@ -279,9 +279,9 @@ TEST(ProgramIcon, EachPlaceGetsTheImageOfTheSystemsSizeForIt) {
   IconForm* form = nullptr;
   app::Application.CreateForm(form);
   ASSERT_NE(form, nullptr);
-  const int small = GetSystemMetrics(SM_CXSMICON);
-  const int big = GetSystemMetrics(SM_CXICON);
-  ASSERT_EQ(small, 16) << "this test compares with the icon file's 16 x 16 image";
+  const int smallSize = GetSystemMetrics(SM_CXSMICON);
+  const int bigSize = GetSystemMetrics(SM_CXICON);
+  ASSERT_EQ(smallSize, 16) << "this test compares with the icon file's 16 x 16 image";
   const IconImage smallImage = FileImage(16);
   ASSERT_EQ(smallImage.width, 16) << "no 32-bit 16 x 16 image in " << BMI_ICON_FILE;
 
@@ -295,18 +295,86 @@ TEST(ProgramIcon, EachPlaceGetsTheImageOfTheSystemsSizeForIt) {
       return reinterpret_cast<HICON>(SendMessageW(row.window, WM_GETICON, which, 0));
     };
     const IconImage title = ImageOf(icon(ICON_SMALL));
-    EXPECT_EQ(title.width, small) << "small icon (title bar)";
+    EXPECT_EQ(title.width, smallSize) << "small icon (title bar)";
     EXPECT_EQ(title.height, GetSystemMetrics(SM_CYSMICON));
     EXPECT_TRUE(title.pixels == smallImage.pixels) << "the small icon is the 16 x 16 image itself, not a smaller big one";
     const IconImage button = ImageOf(icon(ICON_BIG));
-    EXPECT_EQ(button.width, big) << "big icon (task-bar button, Alt+Tab)";
+    EXPECT_EQ(button.width, bigSize) << "big icon (task-bar button, Alt+Tab)";
     EXPECT_EQ(button.height, GetSystemMetrics(SM_CYICON));
-    if (big == 32) EXPECT_TRUE(button.pixels == FileImage(32).pixels) << "the big icon is the 32 x 32 image";
+    if (bigSize == 32) {
+      EXPECT_TRUE(button.pixels == FileImage(32).pixels) << "the big icon is the 32 x 32 image";
+    }
 
     const auto classIcon = [&](int which) { return reinterpret_cast<HICON>(GetClassLongPtrW(row.window, which)); };
-    EXPECT_EQ(ImageOf(classIcon(GCLP_HICONSM)).width, small) << "the class's small icon";
-    EXPECT_EQ(ImageOf(classIcon(GCLP_HICON)).width, big) << "the class's icon";
+    EXPECT_EQ(ImageOf(classIcon(GCLP_HICONSM)).width, smallSize) << "the class's small icon";
+    EXPECT_EQ(ImageOf(classIcon(GCLP_HICON)).width, bigSize) << "the class's icon";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Activation after the report. A modal dialog enables its owner again before
+// it goes only if the owner was enabled when the dialog started; the system
+// then hands the activation back to the owner. An owner that the program had
+// disabled itself would still be disabled when the report goes, and the
+// activation would pass to another program's window. Wine enables the owner
+// at the end whatever its state at the start and gives it the activation, so
+// no end-to-end test sees the difference: here the program's part is checked,
+// that it leaves the owner to the dialog and disables every other window.
+
+TEST(ReportActivation, TheProgramLeavesTheOwnerToTheDialogAndDisablesTheOthers) {
+  if (!app::Application.Handle()) app::Application.Initialize();
+  IconForm* form = nullptr;
+  app::Application.CreateForm(form);
+  ASSERT_NE(form, nullptr);
+  ShowWindow(app::Application.Handle(), SW_SHOWNA);
+  form->Show();
+  app::Application.ProcessMessages();
+  ASSERT_TRUE(IsWindowEnabled(form->Handle()));
+  ASSERT_TRUE(IsWindowEnabled(app::Application.Handle()));
+  {
+    app::ProgramWindowsDisabled disabled(form->Handle());
+    EXPECT_TRUE(IsWindowEnabled(form->Handle())) << "the owner is left to the dialog";
+    EXPECT_FALSE(IsWindowEnabled(app::Application.Handle())) << "every other window of the program is disabled";
+  }
+  EXPECT_TRUE(IsWindowEnabled(app::Application.Handle()));
+  EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+}
+
+// The whole report over an active form: all windows of the program disabled
+// while it is open, enabled after, the activation and the focus back.
+TEST(ReportActivation, AllWindowsDisabledWhileOpenThenTheActivationAndFocusBack) {
+  if (!app::Application.Handle()) app::Application.Initialize();
+  IconForm* form = nullptr;
+  app::Application.CreateForm(form);
+  ASSERT_NE(form, nullptr);
+  ShowWindow(app::Application.Handle(), SW_SHOWNA);
+  form->Show();
+  app::Application.ProcessMessages();
+  ASSERT_EQ(GetActiveWindow(), form->Handle());
+  const HWND focus = GetFocus();
+
+  std::atomic<bool> formDisabled{false};
+  std::atomic<bool> applicationWindowDisabled{false};
+  DialogAnswerer answerer(gui::Widen(app::Application.EffectiveTitle()), [&](HWND dialog) {
+    formDisabled = !IsWindowEnabled(form->Handle());
+    applicationWindowDisabled = !IsWindowEnabled(app::Application.Handle());
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  app::Application.HandleException(nullptr, std::make_exception_ptr(bmi::EDivByZero()));
+  answerer.Join();
+
+  ASSERT_NE(answerer.dialog.load(), nullptr) << "no report";
+  EXPECT_TRUE(formDisabled) << "the form takes no input while the report is open";
+  EXPECT_TRUE(applicationWindowDisabled) << "nor does any other window of the program";
+  EXPECT_FALSE(IsWindow(answerer.dialog.load())) << "the report is still there";
+  EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+  EXPECT_TRUE(IsWindowEnabled(app::Application.Handle()));
+  EXPECT_EQ(GetActiveWindow(), form->Handle());
+  EXPECT_EQ(GetFocus(), focus);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The program's life around its window: one task-bar button, and an event
 // loop that sleeps while the user does nothing.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,8 @@ const char* MinimizeName(MinimizeBy by) {
   return by == MinimizeBy::MinimizeBox ? "minimize_box" : "task_bar_button";
 }
 
+void PrintTo(MinimizeBy by, std::ostream* out) { *out << MinimizeName(by); }
+
 class TaskBarButton : public Application, public ::testing::WithParamInterface<MinimizeBy> {
  protected:
   HWND ButtonWindow() {
@@ -111,7 +114,9 @@ TEST_P(TaskBarButton, MinimiseKeepsTheButtonAndRestoreBringsTheWindowBack) {
   // the button's window.
   const HWND target = GetParam() == MinimizeBy::MinimizeBox ? App().MainWindow() : button;
   ASSERT_TRUE(PostMessageW(target, WM_SYSCOMMAND, SC_MINIMIZE, 0));
-  ASSERT_TRUE(WaitUntil([&] { return IsIconic(button) != FALSE; })) << "the button's window is not minimised";
+  ASSERT_TRUE(WaitUntil([&] { return IsIconic(button) != FALSE; }))
+      << "the button's window is not minimised; main window visible " << IsWindowVisible(App().MainWindow())
+      << ", minimised " << IsIconic(App().MainWindow());
   EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(App().MainWindow()) || IsIconic(App().MainWindow()); }))
       << "the main window still shows";
   EXPECT_EQ(App().TaskBarWindows(), std::vector<HWND>{button}) << "one button while minimised";

@@ -6,6 +6,7 @@
 // activation after OK, with another program's window on the desktop.
 #include <atomic>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,8 @@ namespace {
 enum class Look { Styled, Classic };
 
 const char* LookName(Look look) { return look == Look::Styled ? "task_dialog" : "plain_dialog"; }
+
+void PrintTo(Look look, std::ostream* out) { *out << LookName(look); }
 
 enum class Answer { OkClick, KeyO, AltO, Enter, CancelClick, Escape, CloseBox };
 
@@ -34,6 +37,8 @@ const AnswerRow kAnswers[] = {
     {Answer::CancelClick, "cancel_click", false}, {Answer::Escape, "escape", false},
     {Answer::CloseBox, "close_box", false},
 };
+
+void PrintTo(const AnswerRow& row, std::ostream* out) { *out << row.name; }
 
 LaunchOptions OptionsFor(Look look) {
   LaunchOptions options;
@@ -141,6 +146,7 @@ class OtherProgramWindow {
           RegisterClassW(&windowClass);
           HWND created = CreateWindowExW(0, windowClass.lpszClassName, L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                          600, 400, 300, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+          threadId = GetCurrentThreadId();
           window = created;
           MSG message;
           while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -153,7 +159,7 @@ class OtherProgramWindow {
     while (!window.load()) Sleep(10);
   }
   ~OtherProgramWindow() {
-    PostThreadMessageW(GetThreadId(thread.native_handle()), WM_APP, 0, 0);
+    PostThreadMessageW(threadId.load(), WM_APP, 0, 0);
     thread.join();
   }
   OtherProgramWindow(const OtherProgramWindow&) = delete;
@@ -163,6 +169,7 @@ class OtherProgramWindow {
 
  private:
   std::atomic<HWND> window{nullptr};
+  std::atomic<DWORD> threadId{0};
   std::thread thread;
 };
 

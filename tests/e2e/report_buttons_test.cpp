@@ -5,6 +5,7 @@
 // plain dialog (the build whose controls have the classic look). Then the
 // activation after OK, with another program's window on the desktop.
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -79,7 +80,17 @@ bool IsPlainDialog(HWND report) { return GetDlgItem(report, app::kPlainReportTex
 
 class ReportButtons : public ::testing::TestWithParam<std::tuple<Look, AnswerRow>> {};
 
+// A run meant for one locale (BMI_E2E_LOCALE_ID, hexadecimal) checks first
+// that the session gave it that locale.
+void ExpectTheRunsLocale() {
+  if (const char* id = std::getenv("BMI_E2E_LOCALE_ID")) {
+    ASSERT_EQ(GetUserDefaultLCID(), std::strtoul(id, nullptr, 16))
+        << "this run was meant for another locale; LANG=" << (std::getenv("LANG") ? std::getenv("LANG") : "");
+  }
+}
+
 TEST_P(ReportButtons, CaptionsOrderDefaultAndAnswer) {
+  ASSERT_NO_FATAL_FAILURE(ExpectTheRunsLocale());
   const auto [look, row] = GetParam();
   Program program(OptionsFor(look));
   const HWND report = OpenReport(program);
@@ -179,14 +190,17 @@ class ReportActivation : public ::testing::TestWithParam<Look> {};
 // and stays right behind the report while the user answers it: OK gives the
 // activation back to the main window, with the focus on "vypočítaj".
 TEST_P(ReportActivation, OkGivesTheMainWindowTheActivationAndTheFocusBack) {
+  ASSERT_NO_FATAL_FAILURE(ExpectTheRunsLocale());
   Program program(OptionsFor(GetParam()));
   const OtherProgramWindow other;
   const HWND report = OpenReport(program);
   ASSERT_NE(report, nullptr) << "no report opened";
   // Another program comes to the front, then the user goes back to the report.
-  SetForegroundWindow(other.Handle());
-  for (int i = 0; i < 200 && GetForegroundWindow() != other.Handle(); ++i) Sleep(10);
-  ASSERT_EQ(GetForegroundWindow(), other.Handle());
+  for (int i = 0; i < 1000 && GetForegroundWindow() != other.Handle(); ++i) {
+    SetForegroundWindow(other.Handle());
+    Sleep(10);
+  }
+  ASSERT_EQ(GetForegroundWindow(), other.Handle()) << "the other program's window did not come to the front";
   const std::vector<HWND> buttons = Buttons(report);
   ASSERT_EQ(buttons.size(), 2u);
   program.Click(GetDlgItem(report, IDOK));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "gui/errors.h"
@@ -31,7 +32,8 @@ TaskDialogIndirectFunction FindTaskDialog() {
 constexpr wchar_t kOkCaption[] = L"&OK";
 constexpr wchar_t kCancelCaption[] = L"Cancel";
 
-ReportAnswer ShowTaskDialog(TaskDialogIndirectFunction taskDialog, HWND owner, const std::wstring& title,
+// Nothing when the system could not show it.
+std::optional<ReportAnswer> ShowTaskDialog(TaskDialogIndirectFunction taskDialog, HWND owner, const std::wstring& title,
                             const std::wstring& text) {
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof config;
@@ -45,7 +47,7 @@ ReportAnswer ShowTaskDialog(TaskDialogIndirectFunction taskDialog, HWND owner, c
   config.pszContent = text.c_str();
   config.nDefaultButton = IDOK;
   int button = IDCANCEL;
-  if (FAILED(taskDialog(&config, &button, nullptr, nullptr))) return ReportAnswer::kCancel;
+  if (FAILED(taskDialog(&config, &button, nullptr, nullptr))) return std::nullopt;
   return button == IDOK ? ReportAnswer::kOk : ReportAnswer::kCancel;
 }
 
@@ -181,7 +183,9 @@ ReportAnswer ShowPlainDialog(HWND owner, const std::wstring& title, const std::w
 
 ReportAnswer ShowReportDialog(HWND owner, const std::wstring& title, const std::wstring& text, ReportDialogKind kind) {
   if (kind == ReportDialogKind::kAutomatic) {
-    if (TaskDialogIndirectFunction taskDialog = FindTaskDialog()) return ShowTaskDialog(taskDialog, owner, title, text);
+    if (TaskDialogIndirectFunction taskDialog = FindTaskDialog()) {
+      if (const auto answer = ShowTaskDialog(taskDialog, owner, title, text)) return *answer;
+    }
   }
   return ShowPlainDialog(owner, title, text);
 }

@@ -1,7 +1,9 @@
 #include "app/application.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/format_settings.h"
@@ -63,31 +65,37 @@ class TopMostsLowered {
   std::vector<HWND> windows;
 };
 
-// Disables every window of the program for its lifetime; then enables them
-// again and gives the focus back to where it was.
-class ProgramWindowsDisabled {
- public:
-  ProgramWindowsDisabled()
-      : active(GetActiveWindow()), focus(GetFocus()), windows(ThreadWindows(IsEnabledAndVisible)) {
-    for (HWND window : windows) EnableWindow(window, FALSE);
-  }
-  ~ProgramWindowsDisabled() {
-    for (HWND window : windows) {
-      if (IsWindow(window)) EnableWindow(window, TRUE);
-    }
-    if (active && IsWindow(active)) SetActiveWindow(active);
-    if (focus && IsWindow(focus)) SetFocus(focus);
-  }
-  ProgramWindowsDisabled(const ProgramWindowsDisabled&) = delete;
-  ProgramWindowsDisabled& operator=(const ProgramWindowsDisabled&) = delete;
+// Posted to the application window when it is activated while the forms are
+// shown: the activation goes on to the main form.
+constexpr UINT kActivateMainForm = WM_APP + 1;
 
- private:
-  HWND active;  // not owned
-  HWND focus;   // not owned
-  std::vector<HWND> windows;
-};
+// The program's icon at the system's size for a place: big for the task bar
+// and Alt+Tab, small for the title bar. Shared: never destroyed.
+HICON LoadProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
+  return static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(widthMetric),
+                                       GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR | LR_SHARED));
+}
+
+void SetIcons(HWND window, HICON bigIcon, HICON smallIcon) {
+  if (bigIcon) SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
+  if (smallIcon) SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
+}
 
 }  // namespace
+
+ProgramWindowsDisabled::ProgramWindowsDisabled(HWND owner)
+    : active(GetActiveWindow()), focus(GetFocus()), windows(ThreadWindows(IsEnabledAndVisible)) {
+  std::erase(windows, owner);
+  for (HWND window : windows) EnableWindow(window, FALSE);
+}
+
+ProgramWindowsDisabled::~ProgramWindowsDisabled() {
+  for (HWND window : windows) {
+    if (IsWindow(window)) EnableWindow(window, TRUE);
+  }
+  if (active && IsWindow(active) && GetActiveWindow() != active) SetActiveWindow(active);
+  if (focus && IsWindow(focus) && GetFocus() != focus) SetFocus(focus);
+}
 
 std::string FailureReportText(std::string message) {
   if (!message.empty() && message.back() != '.') message += '.';
@@ -100,13 +108,15 @@ std::string FailureReportText(std::string message) {
 void TApplication::Initialize() {
   gui::InitializeWidgets();
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  icon = LoadIconW(instance, L"MAINICON");
+  icon = LoadProgramIcon(instance, SM_CXICON, SM_CYICON);
+  smallIcon = LoadProgramIcon(instance, SM_CXSMICON, SM_CYSMICON);
 
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = WindowProc;
   windowClass.hInstance = instance;
   windowClass.hIcon = icon;
+  windowClass.hIconSm = smallIcon;
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.lpszClassName = kWindowClass;
   gui::Check(RegisterClassExW(&windowClass), "RegisterClassExW");
@@ -125,10 +135,7 @@ void TApplication::Initialize() {
     DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
   }
   appInitialized = true;
-  if (icon) {
-    SendMessageW(handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    SendMessageW(handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-  }
+  SetIcons(handle, icon, smallIcon);
 }
 
 void TApplication::AddForm(gui::TForm* form) {
@@ -138,10 +145,7 @@ void TApplication::AddForm(gui::TForm* form) {
   form->DoCreate();
   if (handle) {
     SetWindowLongPtrW(form->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(handle));
-    if (icon) {
-      SendMessageW(form->Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-      SendMessageW(form->Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-    }
+    SetIcons(form->Handle(), icon, smallIcon);
   }
   if (!MainForm) MainForm = form;
 }
@@ -187,6 +191,52 @@ void TApplication::CloseForm(gui::TForm& form) {
   } else {
     ShowWindow(form.Handle(), SW_HIDE);
   }
+}
+
+void TApplication::MinimizeForm(gui::TForm& form) {
+  if (&form == MainForm) {
+    Minimize();
+  } else {
+    ShowWindow(form.Handle(), SW_MINIMIZE);
+  }
+}
+
+void TApplication::Minimize() {
+  if (!handle || IsIconic(handle)) return;
+  // The forms hide, each keeping its place and the control with the focus
+  // (a form notes that when it is left); the button stays, minimised.
+  for (const auto& form : components) {
+    if (form->Handle() && IsWindowVisible(form->Handle())) {
+      hiddenForms.push_back(form->Handle());
+      ShowWindow(form->Handle(), SW_HIDE);
+    }
+  }
+  ShowWindow(handle, SW_MINIMIZE);
+}
+
+void TApplication::Restore() {
+  if (!handle || !IsIconic(handle)) return;
+  ShowWindow(handle, SW_RESTORE);
+  const std::vector<HWND> forms = std::exchange(hiddenForms, {});
+  for (HWND form : forms) {
+    if (IsWindow(form)) ShowWindow(form, SW_SHOW);
+  }
+  ActivateMainForm();
+}
+
+void TApplication::ActivateMainForm() {
+  if (!MainForm || !MainForm->Handle() || !IsWindowVisible(MainForm->Handle())) return;
+  HWND target = MainForm->Handle();
+  if (!IsWindowEnabled(target)) {
+    // A modal report is open: it takes the activation.
+    const std::vector<HWND> open = ThreadWindows(IsEnabledAndVisible);
+    const auto dialog = std::find_if(open.begin(), open.end(), [&](HWND window) {
+      return window != handle && GetWindow(window, GW_OWNER) != nullptr;
+    });
+    if (dialog == open.end()) return;
+    target = *dialog;
+  }
+  SetForegroundWindow(target);
 }
 
 void TApplication::HandleException(void* /*sender*/, std::exception_ptr failure) {
@@ -235,7 +285,7 @@ void TApplication::ShowException(const std::exception& failure) {
 
   ReportAnswer answer;
   {
-    ProgramWindowsDisabled disabled;
+    ProgramWindowsDisabled disabled(owner);
     answer = ShowReportDialog(owner, gui::Widen(EffectiveTitle()), gui::Widen(FailureReportText(failure.what())));
   }
   if (answer == ReportAnswer::kOk) return;
@@ -294,6 +344,31 @@ LRESULT TApplication::HandleMessage(HWND window, UINT message, WPARAM wParam, LP
       return 0;
     case WM_QUERYENDSESSION:
       return TRUE;
+    case WM_SYSCOMMAND:
+      // The task-bar button: the shell minimises and restores through the
+      // window that carries it.
+      switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE:
+          Minimize();
+          return 0;
+        case SC_RESTORE:
+          if (IsIconic(window)) {
+            Restore();
+            return 0;
+          }
+          break;
+        default:
+          break;
+      }
+      break;
+    case WM_ACTIVATE:
+      // Activated through its button or Alt+Tab while the forms show: the
+      // main form takes over, once this activation is done.
+      if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(window)) PostMessageW(window, kActivateMainForm, 0, 0);
+      break;
+    case kActivateMainForm:
+      if (GetActiveWindow() == window && !IsIconic(window)) ActivateMainForm();
+      return 0;
     case WM_SETTINGCHANGE:
       GetFormatSettings();
       break;
@@ -307,6 +382,7 @@ int RunProgram(void (*mainRoutine)()) {
   InitializeRuntime();
   gui::SetFailureHandler([](std::exception_ptr failure) { Application.HandleException(nullptr, failure); });
   gui::SetCloseHandler([](gui::TForm& form) { Application.CloseForm(form); });
+  gui::SetMinimizeHandler([](gui::TForm& form) { Application.MinimizeForm(form); });
   gui::SetSettingChangeHandler([](const std::string&) { GetFormatSettings(); });
   try {
     mainRoutine();

@@ -57,6 +57,16 @@ class TApplication {
   // window's close terminates the application, any other window hides.
   void CloseForm(gui::TForm& form);
 
+  // Where minimising a form ends (its minimise box, the system menu,
+  // Win+Down): the main form minimises the application.
+  void MinimizeForm(gui::TForm& form);
+
+  // The forms hide and the window with the task-bar button minimises; the
+  // button stays. Restore shows them again where they were and activates the
+  // main form, whose focus goes back to the control that had it.
+  void Minimize();
+  void Restore();
+
   // Handles a failure caught where a message was delivered: guards, then the
   // report. `sender` is not used.
   void HandleException(void* sender, std::exception_ptr failure);
@@ -91,8 +101,14 @@ class TApplication {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+  // The main form, or the modal report over it, takes the activation.
+  void ActivateMainForm();
+
   HWND handle = nullptr;
-  HICON icon = nullptr;  // shared resource icon: not destroyed
+  // Shared resource icons at the system's big and small sizes: not destroyed.
+  HICON icon = nullptr;
+  HICON smallIcon = nullptr;
+  std::vector<HWND> hiddenForms;  // not owned: shown again by Restore
   std::vector<std::unique_ptr<gui::TForm>> components;
   bool appInitialized = false;
   bool appHandlingException = false;
@@ -100,6 +116,26 @@ class TApplication {
 };
 
 extern TApplication Application;
+
+// For the time of a modal report: disables every visible window of the
+// program but the report's owner, which the modal dialog disables and enables
+// itself. So the owner is enabled again before the report goes, and the
+// system hands the activation back to it; an owner that the program had
+// disabled would lose it to another program's window, for good when this
+// program is in the background. At the end the window that was active and
+// the control that had the focus get them back.
+class ProgramWindowsDisabled {
+ public:
+  explicit ProgramWindowsDisabled(HWND owner);
+  ~ProgramWindowsDisabled();
+  ProgramWindowsDisabled(const ProgramWindowsDisabled&) = delete;
+  ProgramWindowsDisabled& operator=(const ProgramWindowsDisabled&) = delete;
+
+ private:
+  HWND active;  // not owned
+  HWND focus;   // not owned
+  std::vector<HWND> windows;
+};
 
 // The report's text for a failure's message: the message with a full stop
 // added unless it ends in one (an empty one stays empty), an empty line, and

@@ -1,9 +1,11 @@
 #include "app/report_dialog.h"
 
 #include <commctrl.h>
+#include <uxtheme.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "gui/errors.h"
@@ -14,33 +16,45 @@ namespace {
 using TaskDialogIndirectFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
 
 // Only version 6 of the common controls has the task dialog, so it is looked
-// up, not imported: the program still starts where it is missing.
+// up, not imported: the program still starts where it is missing. It is used
+// only while visual styles are on for the program's controls; in the classic
+// look the program's own dialog stands in for it.
 TaskDialogIndirectFunction FindTaskDialog() {
+  if (!IsAppThemed() || !(GetThemeAppProperties() & STAP_ALLOW_CONTROLS)) return nullptr;
   HMODULE controls = GetModuleHandleW(L"comctl32.dll");
   if (!controls) return nullptr;
   return reinterpret_cast<TaskDialogIndirectFunction>(
       reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")));
 }
 
-ReportAnswer ShowTaskDialog(TaskDialogIndirectFunction taskDialog, HWND owner, const std::wstring& title,
+// Both dialogs have the same two buttons, in this order: the system's common
+// buttons would carry its translated captions, without the access key O.
+constexpr wchar_t kOkCaption[] = L"&OK";
+constexpr wchar_t kCancelCaption[] = L"Cancel";
+
+// Nothing when the system could not show it.
+std::optional<ReportAnswer> ShowTaskDialog(TaskDialogIndirectFunction taskDialog, HWND owner, const std::wstring& title,
                             const std::wstring& text) {
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof config;
   config.hwndParent = owner;
   config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
-  config.dwCommonButtons = TDCBF_OK_BUTTON | TDCBF_CANCEL_BUTTON;
+  const TASKDIALOG_BUTTON buttons[] = {{IDOK, kOkCaption}, {IDCANCEL, kCancelCaption}};
+  config.cButtons = 2;
+  config.pButtons = buttons;
   config.pszWindowTitle = title.c_str();
   config.pszMainIcon = TD_ERROR_ICON;
   config.pszContent = text.c_str();
   config.nDefaultButton = IDOK;
   int button = IDCANCEL;
-  if (FAILED(taskDialog(&config, &button, nullptr, nullptr))) return ReportAnswer::kCancel;
+  if (FAILED(taskDialog(&config, &button, nullptr, nullptr))) return std::nullopt;
   return button == IDOK ? ReportAnswer::kOk : ReportAnswer::kCancel;
 }
 
 // The plain dialog: an in-memory template laid out at WM_INITDIALOG, when
 // the text can be measured in the dialog's font.
-enum : int { kIconId = 100, kTextId = 101 };
+constexpr int kIconId = kPlainReportIconId;
+constexpr int kTextId = kPlainReportTextId;
 
 class DialogTemplate {
  public:
@@ -159,8 +173,8 @@ ReportAnswer ShowPlainDialog(HWND owner, const std::wstring& title, const std::w
   dialog.Header(DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 4, title.c_str());
   dialog.Item(SS_ICON, kIconId, kStaticClass, L"");
   dialog.Item(SS_LEFT | SS_NOPREFIX, kTextId, kStaticClass, text.c_str());
-  dialog.Item(BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK, kButtonClass, L"&OK");
-  dialog.Item(BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, kButtonClass, L"Cancel");
+  dialog.Item(BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK, kButtonClass, kOkCaption);
+  dialog.Item(BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, kButtonClass, kCancelCaption);
   const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.Get(), owner, PlainDialogProc, 0);
   return result == IDOK ? ReportAnswer::kOk : ReportAnswer::kCancel;
 }
@@ -169,7 +183,9 @@ ReportAnswer ShowPlainDialog(HWND owner, const std::wstring& title, const std::w
 
 ReportAnswer ShowReportDialog(HWND owner, const std::wstring& title, const std::wstring& text, ReportDialogKind kind) {
   if (kind == ReportDialogKind::kAutomatic) {
-    if (TaskDialogIndirectFunction taskDialog = FindTaskDialog()) return ShowTaskDialog(taskDialog, owner, title, text);
+    if (TaskDialogIndirectFunction taskDialog = FindTaskDialog()) {
+      if (const auto answer = ShowTaskDialog(taskDialog, owner, title, text)) return *answer;
+    }
   }
   return ShowPlainDialog(owner, title, text);
 }

@@ -8,6 +8,10 @@
 
 namespace app {
 
+// The plain dialog's error symbol and text, by control id.
+constexpr int kPlainReportIconId = 100;
+constexpr int kPlainReportTextId = 101;
+
 enum class ReportAnswer { kOk, kCancel };
 
 enum class ReportDialogKind {
@@ -15,7 +19,9 @@ enum class ReportDialogKind {
   kPlain,      // the program's own dialog window
 };
 
-// Modal; Escape and the close box answer Cancel.
+// Modal, with the buttons "&OK" (the default) and "Cancel"; O and Alt+O
+// answer OK, Escape and the close box Cancel. The task dialog only where the
+// system has it and visual styles are on for the program's controls.
 ReportAnswer ShowReportDialog(HWND owner, const std::wstring& title, const std::wstring& text,
                               ReportDialogKind kind = ReportDialogKind::kAutomatic);
 

@@ -169,7 +169,7 @@ void TEdit::CreateHandle(HWND parentWindow, HFONT font) {
   Check(SetWindowSubclass(Handle(), SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this)),
         "SetWindowSubclass");
   // No length limit: without this the system stops typing and pasting at
-  // 30,000 characters or so.
+  // 30,000 characters.
   SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
   // AutoSize: the font's cell height plus the client edge (2 px) and an
   // inner margin of 2 px, above and below; the width stays as laid out.

@@ -16,6 +16,11 @@ std::function<void(TForm&)>& MutableCloseHandler() {
   return handler;
 }
 
+std::function<void(TForm&)>& MutableMinimizeHandler() {
+  static std::function<void(TForm&)> handler;
+  return handler;
+}
+
 std::function<void(const std::string&)>& MutableSettingChangeHandler() {
   static std::function<void(const std::string&)> handler;
   return handler;
@@ -50,12 +55,17 @@ void SetCloseHandler(std::function<void(TForm&)> handler) {
   MutableCloseHandler() = std::move(handler);
 }
 
+void SetMinimizeHandler(std::function<void(TForm&)> handler) {
+  MutableMinimizeHandler() = std::move(handler);
+}
+
 void SetSettingChangeHandler(std::function<void(const std::string&)> handler) {
   MutableSettingChangeHandler() = std::move(handler);
 }
 
 namespace detail {
 const std::function<void(TForm&)>& CloseHandler() { return MutableCloseHandler(); }
+const std::function<void(TForm&)>& MinimizeHandler() { return MutableMinimizeHandler(); }
 const std::function<void(const std::string&)>& SettingChangeHandler() {
   return MutableSettingChangeHandler();
 }

@@ -74,12 +74,18 @@ void Deliver(Action&& action) noexcept {
 // program). Without a handler Close hides the form.
 void SetCloseHandler(std::function<void(TForm&)> handler);
 
+// What minimising a form does (its minimise box, the system menu, Win+Down:
+// SC_MINIMIZE): the application decides. Without a handler the form
+// minimises itself.
+void SetMinimizeHandler(std::function<void(TForm&)> handler);
+
 // Called when a form receives WM_SETTINGCHANGE, with the name of the changed
 // area (lParam of the message, may be empty), UTF-8.
 void SetSettingChangeHandler(std::function<void(const std::string& area)> handler);
 
 namespace detail {
 const std::function<void(TForm&)>& CloseHandler();
+const std::function<void(TForm&)>& MinimizeHandler();
 const std::function<void(const std::string&)>& SettingChangeHandler();
 }  // namespace detail
 

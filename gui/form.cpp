@@ -297,6 +297,14 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       Close();
       return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+        if (const auto& handler = detail::MinimizeHandler()) {
+          handler(*this);
+          return 0;
+        }
+      }
+      break;
     case WM_SETTINGCHANGE:
       OnSettingChange(reinterpret_cast<const wchar_t*>(lParam));
       break;

@@ -6,18 +6,23 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/application.h"
 #include "app/format_settings.h"
 #include "app/report_dialog.h"
 #include "bmi/failures.h"
 #include "bmi/number_text.h"
+#include "gui/form.h"
 #include "gui/text.h"
 
 namespace {
@@ -333,6 +338,172 @@ TEST(EffectiveTitle, TheTitleWhenSetElseTheExecutableName) {
   app::Application.Title = "BMI";
   EXPECT_EQ(app::Application.EffectiveTitle(), "BMI");
   app::Application.Title.clear();
+}
+
+// ---------------------------------------------------------------------------
+// The program's icon "MAINICON" (this test program carries the program's
+// resources): the 16 x 16 image wherever a small icon shows (title bar), the
+// 32 x 32 one for the task-bar button and Alt+Tab, each loaded at the
+// system's size for the place. Read in this process: Wine answers WM_GETICON
+// from another process with no icon.
+
+// A form without a layout: the application gives it the program's icons.
+class IconForm : public gui::TForm {
+ public:
+  IconForm() { LoadLayout<IconForm>("TIconForm", {}); }
+};
+
+struct IconImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // BGRA, rows bottom-up
+};
+
+IconImage ImageOf(HICON icon) {
+  IconImage image;
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return image;
+  BITMAP bitmap{};
+  GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+  image.width = bitmap.bmWidth;
+  image.height = bitmap.bmHeight;
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = image.width;
+  format.bmiHeader.biHeight = image.height;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+  HDC dc = GetDC(nullptr);
+  GetDIBits(dc, info.hbmColor, 0, static_cast<UINT>(image.height), image.pixels.data(), &format, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return image;
+}
+
+// The image of `size` pixels as the icon file holds it (32-bit, bottom-up).
+IconImage FileImage(int size) {
+  std::string path = BMI_ICON_FILE;
+  if (path.front() == '/') path = "Z:" + path;  // the Unix file system under Wine
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), {}};
+  const auto word = [&](std::size_t at) { return static_cast<unsigned>(bytes[at] | bytes[at + 1] << 8); };
+  const auto dword = [&](std::size_t at) { return word(at) | word(at + 2) << 16; };
+  IconImage image;
+  if (bytes.size() < 6) return image;
+  for (unsigned entry = 0; entry < word(4); ++entry) {
+    const std::size_t at = 6 + 16 * entry;
+    if (bytes[at] != size || bytes[at + 1] != size || word(at + 6) != 32) continue;
+    const std::size_t pixels = dword(at + 12) + 40;  // after the BITMAPINFOHEADER
+    image.width = image.height = size;
+    for (int i = 0; i < size * size; ++i) image.pixels.push_back(dword(pixels + 4 * static_cast<std::size_t>(i)));
+  }
+  return image;
+}
+
+TEST(ProgramIcon, EachPlaceGetsTheImageOfTheSystemsSizeForIt) {
+  if (!app::Application.Handle()) app::Application.Initialize();
+  IconForm* form = nullptr;
+  app::Application.CreateForm(form);
+  ASSERT_NE(form, nullptr);
+  const int smallSize = GetSystemMetrics(SM_CXSMICON);
+  const int bigSize = GetSystemMetrics(SM_CXICON);
+  ASSERT_EQ(smallSize, 16) << "this test compares with the icon file's 16 x 16 image";
+  const IconImage smallImage = FileImage(16);
+  ASSERT_EQ(smallImage.width, 16) << "no 32-bit 16 x 16 image in " << BMI_ICON_FILE;
+
+  const struct {
+    const char* why;
+    HWND window;
+  } windows[] = {{"the window with the task-bar button", app::Application.Handle()}, {"a form", form->Handle()}};
+  for (const auto& row : windows) {
+    SCOPED_TRACE(row.why);
+    const auto icon = [&](WPARAM which) {
+      return reinterpret_cast<HICON>(SendMessageW(row.window, WM_GETICON, which, 0));
+    };
+    const IconImage title = ImageOf(icon(ICON_SMALL));
+    EXPECT_EQ(title.width, smallSize) << "small icon (title bar)";
+    EXPECT_EQ(title.height, GetSystemMetrics(SM_CYSMICON));
+    EXPECT_TRUE(title.pixels == smallImage.pixels) << "the small icon is the 16 x 16 image itself, not a smaller big one";
+    const IconImage button = ImageOf(icon(ICON_BIG));
+    EXPECT_EQ(button.width, bigSize) << "big icon (task-bar button, Alt+Tab)";
+    EXPECT_EQ(button.height, GetSystemMetrics(SM_CYICON));
+    if (bigSize == 32) {
+      EXPECT_TRUE(button.pixels == FileImage(32).pixels) << "the big icon is the 32 x 32 image";
+    }
+
+    const auto classIcon = [&](int which) { return reinterpret_cast<HICON>(GetClassLongPtrW(row.window, which)); };
+    EXPECT_EQ(ImageOf(classIcon(GCLP_HICONSM)).width, smallSize) << "the class's small icon";
+    EXPECT_EQ(ImageOf(classIcon(GCLP_HICON)).width, bigSize) << "the class's icon";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Activation after the report. A modal dialog enables its owner again before
+// it goes only if the owner was enabled when the dialog started; the system
+// then hands the activation back to the owner. An owner that the program had
+// disabled itself would still be disabled when the report goes, and the
+// activation would pass to another program's window. Wine enables the owner
+// at the end whatever its state at the start and gives it the activation, so
+// no end-to-end test sees the difference: here the program's part is checked,
+// that it leaves the owner to the dialog and disables every other window.
+
+TEST(ReportActivation, TheProgramLeavesTheOwnerToTheDialogAndDisablesTheOthers) {
+  if (!app::Application.Handle()) app::Application.Initialize();
+  IconForm* form = nullptr;
+  app::Application.CreateForm(form);
+  ASSERT_NE(form, nullptr);
+  ShowWindow(app::Application.Handle(), SW_SHOWNA);
+  form->Show();
+  app::Application.ProcessMessages();
+  ASSERT_TRUE(IsWindowEnabled(form->Handle()));
+  ASSERT_TRUE(IsWindowEnabled(app::Application.Handle()));
+  {
+    app::ProgramWindowsDisabled disabled(form->Handle());
+    EXPECT_TRUE(IsWindowEnabled(form->Handle())) << "the owner is left to the dialog";
+    EXPECT_FALSE(IsWindowEnabled(app::Application.Handle())) << "every other window of the program is disabled";
+  }
+  EXPECT_TRUE(IsWindowEnabled(app::Application.Handle()));
+  EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+}
+
+// The whole report over an active form: all windows of the program disabled
+// while it is open, enabled after, the activation and the focus back.
+TEST(ReportActivation, AllWindowsDisabledWhileOpenThenTheActivationAndFocusBack) {
+  if (!app::Application.Handle()) app::Application.Initialize();
+  IconForm* form = nullptr;
+  app::Application.CreateForm(form);
+  ASSERT_NE(form, nullptr);
+  ShowWindow(app::Application.Handle(), SW_SHOWNA);
+  form->Show();
+  app::Application.ProcessMessages();
+  ASSERT_EQ(GetActiveWindow(), form->Handle());
+  const HWND focus = GetFocus();
+
+  std::atomic<bool> formDisabled{false};
+  std::atomic<bool> applicationWindowDisabled{false};
+  DialogAnswerer answerer(gui::Widen(app::Application.EffectiveTitle()), [&](HWND dialog) {
+    formDisabled = !IsWindowEnabled(form->Handle());
+    applicationWindowDisabled = !IsWindowEnabled(app::Application.Handle());
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  app::Application.HandleException(nullptr, std::make_exception_ptr(bmi::EDivByZero()));
+  answerer.Join();
+
+  ASSERT_NE(answerer.dialog.load(), nullptr) << "no report";
+  EXPECT_TRUE(formDisabled) << "the form takes no input while the report is open";
+  EXPECT_TRUE(applicationWindowDisabled) << "nor does any other window of the program";
+  EXPECT_FALSE(IsWindow(answerer.dialog.load())) << "the report is still there";
+  EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+  EXPECT_TRUE(IsWindowEnabled(app::Application.Handle()));
+  EXPECT_EQ(GetActiveWindow(), form->Handle());
+  EXPECT_EQ(GetFocus(), focus);
 }
 
 }  // namespace

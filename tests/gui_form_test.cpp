@@ -297,3 +297,26 @@ TEST_F(MainWindow, LabelsTakeTheSizeOfTheirCaptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text fields have no length limit: a name of 100,000 characters set by the
+// program or typed and pasted by the user (EM_REPLACESEL is the edit's own
+// insertion of user input, limited like typing) stays whole in every field.
+TEST_F(MainWindow, TextFieldsTakeAHundredThousandCharacters) {
+  std::string name;
+  while (name.size() < 100'000) name += "Jano ";
+  name.resize(100'000);
+  const std::wstring wide(name.begin(), name.end());
+  for (gui::TEdit* edit : {form->Edit1, form->Edit2, form->Edit3}) {
+    SCOPED_TRACE(edit->Name());
+    edit->SetText(name);
+    EXPECT_EQ(edit->Text().size(), name.size()) << "set";
+    edit->SetText("");
+    SendMessageW(edit->Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
+    EXPECT_EQ(edit->Text().size(), name.size()) << "typed or pasted";
+    EXPECT_TRUE(edit->Text() == name);
+  }
+}
+
+}  // namespace

@@ -238,6 +238,8 @@ std::filesystem::path ProgramWithoutLayoutPath() { return WindowsPath(BMI_E2E_PR
 
 std::filesystem::path ProgramWithFailingCreatePath() { return WindowsPath(BMI_E2E_PROGRAM_FAILING_CREATE); }
 
+std::filesystem::path ProgramWithClassicLookPath() { return WindowsPath(BMI_E2E_PROGRAM_CLASSIC_LOOK); }
+
 std::filesystem::path OutputDirectory() { return WindowsPath(BMI_E2E_OUTPUT_DIR); }
 
 // ---------------------------------------------------------------------------
@@ -588,7 +590,9 @@ void Program::ClickAt(POINT screen) {
 
 void Program::Settle() {
   WaitForInputIdle(processInfo.hProcess, kSettleTimeoutMs);
+  // A hidden or minimised window is not repainted: nothing to wait for.
   if (!mainWindow || !IsWindow(mainWindow) || !Running()) return;
+  if (!IsWindowVisible(mainWindow) || IsIconic(mainWindow)) return;
   RECT client{};
   GetClientRect(mainWindow, &client);
   if (client.right <= 0 || client.bottom <= 0) return;
@@ -707,6 +711,17 @@ std::string Program::Seen() const {
     }
   }
   return seen.str();
+}
+
+std::vector<HWND> Program::TaskBarWindows() const {
+  std::vector<HWND> buttons = TopLevelWindowsOf(processInfo.dwProcessId);
+  std::erase_if(buttons, [](HWND window) {
+    const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    if (!IsWindowVisible(window)) return true;
+    if (exStyle & WS_EX_APPWINDOW) return false;
+    return GetWindow(window, GW_OWNER) != nullptr || (exStyle & WS_EX_TOOLWINDOW) != 0;
+  });
+  return buttons;
 }
 
 HWND Program::ChildButton(HWND window, std::string_view caption) const {

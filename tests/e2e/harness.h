@@ -32,6 +32,9 @@ std::filesystem::path ProgramWithoutLayoutPath();
 // The same program with a layout whose result panel has no width, so its
 // creation handler fails.
 std::filesystem::path ProgramWithFailingCreatePath();
+// The same program with visual styles off for its controls, as in the
+// system's classic look: its failure report is the plain dialog.
+std::filesystem::path ProgramWithClassicLookPath();
 std::filesystem::path OutputDirectory();
 
 // ---------------------------------------------------------------------------
@@ -165,6 +168,11 @@ class Program {
   HWND ChildButton(HWND window, std::string_view caption) const;
   // Texts of the window's child windows, in z order.
   std::vector<std::pair<std::string, std::string>> ChildTexts(HWND window) const;  // {class, text}
+
+  // Top-level windows of the program that the shell gives a task-bar button:
+  // visible and either owned by no window and no tool window, or marked as
+  // an application window.
+  std::vector<HWND> TaskBarWindows() const;
 
   // Waits (bounded) for the main window of a program started without waiting
   // for it; false if none came.

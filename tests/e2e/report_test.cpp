@@ -67,8 +67,7 @@ TEST_P(ReportedFailure, ShowsTheMessageWithTheInstructions) {
   ASSERT_NE(report, nullptr) << "no report opened";
   EXPECT_EQ(App().Text(report), "bmi-kalkulacka") << "the title is the program's file name without extension";
   EXPECT_EQ(ReportedText(report), ReportText(row.message));
-  // The task dialog's own buttons carry the system's captions; an access-key
-  // mark on OK is the plain dialog's.
+  // The exact captions, order and keys of the buttons: report_buttons_test.cpp.
   const HWND ok = App().ChildButton(report, "OK");
   const HWND cancel = App().ChildButton(report, "Cancel");
   ASSERT_NE(ok, nullptr) << "no OK button";

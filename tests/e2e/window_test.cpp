@@ -1,6 +1,7 @@
 // The main window as its user meets it: the real program, driven by keyboard
 // and mouse input, checked by what the screen shows.
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -178,6 +179,43 @@ TEST_F(MainWindow, ScoreTakesTheUserLocalesDecimalSeparator) {
   App().Click(RadioButton1());
   App().Click(Button1());
   EXPECT_TRUE(App().PanelShows(ResultPanel(Score("22.85"), "Máš normálnu váhu,Peter , drž sa..."), "panel"));
+}
+
+// ---------------------------------------------------------------------------
+// Text fields have no length limit
+
+// Puts `text` on the clipboard as Unicode text.
+void SetClipboardText(const std::wstring& text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  ASSERT_NE(memory, nullptr);
+  std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+  GlobalUnlock(memory);
+  EXPECT_NE(SetClipboardData(CF_UNICODETEXT, memory), nullptr);
+  CloseClipboard();
+}
+
+// A name of 100,000 characters pasted in stays whole, the computation takes
+// it, and the advice line is drawn cut at the panel's edge.
+TEST_F(MainWindow, AHundredThousandCharacterNamePastedStaysWhole) {
+  std::string name;
+  while (name.size() < 100'000) name += "Peter";
+  name.resize(100'000);
+  SetClipboardText(Widen(name));
+  App().Click(Edit1());
+  App().Key('V', kControl);
+  const std::string pasted = App().Text(Edit1());
+  EXPECT_EQ(pasted.size(), name.size()) << "characters in the field after the paste";
+  EXPECT_TRUE(pasted == name) << "the pasted name is not whole";
+
+  Fill(Edit2(), "70");
+  Fill(Edit3(), "175");
+  App().Click(RadioButton1());
+  App().Click(Button1());
+  EXPECT_TRUE(App().OtherWindows().empty()) << "a report opened";
+  EXPECT_TRUE(App().PanelShows(ResultPanel(Score("22.85"), "Máš normálnu váhu," + name + " , drž sa..."), "panel"));
 }
 
 // ---------------------------------------------------------------------------

@@ -693,6 +693,22 @@ HWND Program::WaitForReport(DWORD timeoutMs) const {
   Fail("no report within " + std::to_string(timeoutMs / 1000) + " s; " + Seen());
 }
 
+::testing::AssertionResult Program::ReportCloses(HWND report, DWORD timeoutMs) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  while (IsWindow(report) && IsWindowVisible(report)) {
+    if (GetTickCount64() > deadline) {
+      return ::testing::AssertionFailure() << "the report is still open after " << timeoutMs / 1000 << " s; "
+                                           << Seen();
+    }
+    Sleep(kPollMs);
+  }
+  // The dialog's loop has been told to end before the report hides; what the
+  // program does after it (windows enabled, focus back) is done by the time
+  // its own loop repaints.
+  Settle();
+  return ::testing::AssertionSuccess();
+}
+
 std::string Program::Seen() const {
   std::ostringstream seen;
   if (const auto code = WaitForExit(0)) {

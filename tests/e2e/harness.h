@@ -160,6 +160,11 @@ class Program {
   // fails (throws) with what the program showed instead and whether it
   // still runs.
   HWND WaitForReport(DWORD timeoutMs = 5000) const;
+  // Waits (bounded) until `report` is gone or hidden, as after an answer,
+  // then settles; fails with what the program shows when it stays. While a
+  // report is open its own loop repaints the main window, so Settle() alone
+  // does not tell that the answer has been taken.
+  ::testing::AssertionResult ReportCloses(HWND report, DWORD timeoutMs = 5000);
   // The program's visible top-level windows with their children's classes
   // and texts, and its state; for failure messages.
   std::string Seen() const;

@@ -206,6 +206,7 @@ TEST_P(HostileInput, DrawsOrReportsAndWorksOn) {
     const HWND ok = App().ChildButton(report, "OK");
     ASSERT_NE(ok, nullptr) << "no OK button";
     App().Click(ok);
+    EXPECT_TRUE(App().ReportCloses(report));
     EXPECT_TRUE(App().OtherWindows().empty()) << "the report is still open after OK";
     EXPECT_TRUE(App().PanelShows(HeadingPanel(), "heading-after-report"));
   }

@@ -125,9 +125,8 @@ TEST_P(ReportButtons, CaptionsOrderDefaultAndAnswer) {
     case Answer::CloseBox: ASSERT_TRUE(PostMessageW(report, WM_SYSCOMMAND, SC_CLOSE, 0)); break;
   }
   if (row.ok) {
-    program.Settle();
+    EXPECT_TRUE(program.ReportCloses(report));
     EXPECT_TRUE(program.Running()) << "OK returns to the window";
-    EXPECT_FALSE(IsWindow(report) && IsWindowVisible(report)) << "the report is still open";
     EXPECT_TRUE(IsWindowEnabled(program.MainWindow()));
   } else {
     const auto code = program.WaitForExit();
@@ -204,6 +203,7 @@ TEST_P(ReportActivation, OkGivesTheMainWindowTheActivationAndTheFocusBack) {
   const std::vector<HWND> buttons = Buttons(report);
   ASSERT_EQ(buttons.size(), 2u);
   program.Click(GetDlgItem(report, IDOK));
+  ASSERT_TRUE(program.ReportCloses(report));
   ASSERT_TRUE(program.Running());
   for (int i = 0; i < 300 && GetForegroundWindow() != program.MainWindow(); ++i) Sleep(10);
   EXPECT_EQ(GetForegroundWindow(), program.MainWindow())

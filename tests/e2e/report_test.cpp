@@ -92,7 +92,7 @@ TEST_F(FailureReport, OkReturnsToTheWindowWhichKeepsTheHeadingAndWorksOn) {
   const HWND report = ComputeAndWaitForReport("70", "abc");
   ASSERT_NE(report, nullptr) << "no report opened";
   App().Key(VK_RETURN);  // OK is the default button
-  EXPECT_FALSE(IsWindow(report) && IsWindowVisible(report)) << "the report is still open";
+  EXPECT_TRUE(App().ReportCloses(report));
   EXPECT_TRUE(App().Running());
   EXPECT_TRUE(IsWindowEnabled(App().MainWindow()));
   EXPECT_EQ(App().Focus(), Control("Button1")) << "the focus goes back to where it was; it is on "
@@ -114,6 +114,7 @@ TEST_F(FailureReport, TwoFailuresAnsweredWithOkGiveTwoReports) {
     const HWND ok = App().ChildButton(report, "OK");
     ASSERT_NE(ok, nullptr) << "no OK button";
     App().Click(ok);
+    EXPECT_TRUE(App().ReportCloses(report));
     EXPECT_TRUE(App().OtherWindows().empty());
     EXPECT_TRUE(App().Running());
   }

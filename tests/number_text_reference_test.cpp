@@ -95,7 +95,8 @@ TEST(StrToFloatAsReference, LongDigitStrings) {
 
 // A random text: mostly well formed numbers of every shape, sometimes broken.
 std::string RandomText(std::mt19937_64& random, const TFormatSettings& settings) {
-  auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+  auto below = [&](std::uint64_t n) { return static_cast<std::size_t>(random() % n); };
+  auto chance = [&](int percent) { return static_cast<int>(below(100)) < percent; };
   auto digits = [&](std::size_t count) {
     std::string s;
     for (std::size_t i = 0; i < count; ++i) s += static_cast<char>('0' + random() % 10);
@@ -103,10 +104,10 @@ std::string RandomText(std::mt19937_64& random, const TFormatSettings& settings)
   };
   auto length = [&] {
     switch (random() % 4) {
-      case 0: return static_cast<std::size_t>(random() % 4);
-      case 1: return static_cast<std::size_t>(random() % 20);
-      case 2: return static_cast<std::size_t>(random() % 40);
-      default: return static_cast<std::size_t>(random() % 260);
+      case 0: return below(4);
+      case 1: return below(20);
+      case 2: return below(40);
+      default: return below(260);
     }
   };
   const std::string point = chance(70) ? settings.DecimalSeparator : ".";
@@ -119,8 +120,8 @@ std::string RandomText(std::mt19937_64& random, const TFormatSettings& settings)
     text += chance(50) ? "e" : "E";
     if (chance(50)) text += chance(50) ? "-" : "+";
     // Mostly short exponents: the reference makes 10^n one product at a time.
-    const int kind = static_cast<int>(random() % 100);
-    std::size_t exponentDigits = kind < 70 ? 1 + random() % 2 : kind < 90 ? 3 : kind < 98 ? 4 : random() % 25;
+    const std::size_t kind = below(100);
+    std::size_t exponentDigits = kind < 70 ? 1 + below(2) : kind < 90 ? 3 : kind < 98 ? 4 : below(25);
     std::string exponent = digits(exponentDigits);
     text += exponent;
   }
@@ -128,8 +129,8 @@ std::string RandomText(std::mt19937_64& random, const TFormatSettings& settings)
   if (chance(8)) {
     // A stray character anywhere.
     const char strays[] = {' ', '.', ',', '+', '-', 'e', 'x', '\0', '\x7F', '\xC2', '\xA0', '\xB7', '\''};
-    std::size_t at = random() % (text.size() + 1);
-    text.insert(at, 1, strays[random() % sizeof strays]);
+    std::size_t at = below(text.size() + 1);
+    text.insert(at, 1, strays[below(sizeof strays)]);
   }
   return text;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "failures.h"
 
@@ -467,11 +468,11 @@ std::string FloatToStr(double value, const TFormatSettings& settings) {
   // so j is 1, and A need not be made at all.
   const Extended m = std::fabs(x);
   int integerPlaces = 1;
-  const bool hasIntegerDigits = m > 1 - kTolerance;
-  DigitRun a = hasIntegerDigits ? DigitRun(m, Notation::kFixed, kMaxPlaces) : DigitRun(0, Notation::kFixed, 0);
-  if (hasIntegerDigits) {
-    if (a.Exponent() > kMaxFixedExponent) return ShortExponentText(x, settings.DecimalSeparator);
-    integerPlaces = a.Exponent() + 1;
+  std::optional<DigitRun> a;
+  if (m > 1 - kTolerance) {
+    a.emplace(m, Notation::kFixed, kMaxPlaces);
+    if (a->Exponent() > kMaxFixedExponent) return ShortExponentText(x, settings.DecimalSeparator);
+    integerPlaces = a->Exponent() + 1;
     if (integerPlaces > kMaxPlaces) return ShortExponentText(x, settings.DecimalSeparator);
   }
 
@@ -481,8 +482,8 @@ std::string FloatToStr(double value, const TFormatSettings& settings) {
   // same allowance, B's digits are A's.
   const int places = kMaxPlaces - integerPlaces;
   const bool sameDigits =
-      hasIntegerDigits && std::min(a.IntegerAllowance(), kMaxPlaces) == std::min(a.IntegerAllowance(), places);
-  const DigitRun b = sameDigits ? a : DigitRun(m, Notation::kFixed, places);
+      a && std::min(a->IntegerAllowance(), kMaxPlaces) == std::min(a->IntegerAllowance(), places);
+  const DigitRun b = sameDigits ? *a : DigitRun(m, Notation::kFixed, places);
   ShortText text;
   Layout(b, Notation::kFixed, places, x < 0, text);
   std::string_view digits = text.View();

@@ -1,7 +1,7 @@
 // The fast conversions against the step-by-step reference, on tables of the
 // texts and values that matter and on random inputs from a fixed seed. The
 // count of random inputs per function is BMI_REFERENCE_COUNT (default
-// 100000); a long run sets it to 10000000.
+// 100000, 20000 in the 32-bit build); a long run sets it to 10000000.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -33,9 +33,12 @@ const TFormatSettings kSame{",", ","};
 const TFormatSettings kEmpty{"", ""};
 const TFormatSettings kAllSettings[] = {kDot, kComma, kCommaPoint, kDotBlank, kMiddleDot, kSame, kEmpty};
 
+// The 32-bit build runs under qemu-i386, about ten times slower: it checks a
+// fifth as many random inputs by default.
 std::int64_t RandomCount() {
   const char* count = std::getenv("BMI_REFERENCE_COUNT");
-  return count != nullptr ? std::atoll(count) : 100000;
+  if (count != nullptr) return std::atoll(count);
+  return sizeof(void*) == 4 ? 20000 : 100000;
 }
 
 // The texts a user types and their near misses, in every separator setting.
@@ -185,7 +188,8 @@ TEST(FloatToStrAsReference, BmiScores) {
     ASSERT_TRUE(FloatToStrAsReference(static_cast<double>(static_cast<long double>(h) / 100.0L), kComma));
   }
   std::mt19937_64 random(2076);
-  for (int i = 0; i < 100000; ++i) {
+  const std::int64_t count = RandomCount();
+  for (std::int64_t i = 0; i < count; ++i) {
     std::int64_t h = static_cast<std::int64_t>(random() >> (1 + random() % 63));
     ASSERT_TRUE(FloatToStrAsReference(static_cast<double>(static_cast<long double>(h) / 100.0L), kComma));
   }

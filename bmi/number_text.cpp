@@ -4,7 +4,9 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #include "failures.h"
 
@@ -15,6 +17,29 @@ TFormatSettings DefaultFormatSettings;
 namespace {
 
 // ---------------------------------------------------------------------------
+// Powers of ten
+
+// 10^n exactly as the rules make it: 1 multiplied n times by 10, each product
+// rounded to 64 bits (from 10^28 on that is not the nearest value to 10^n).
+// 10^4932 is the largest in range; one more product overflows.
+constexpr int kLargestPower = 4932;
+
+struct PowerTable {
+  Extended value[kLargestPower + 1];
+};
+
+constexpr PowerTable MakePowers() {
+  PowerTable table{};
+  table.value[0] = 1;
+  for (int n = 1; n <= kLargestPower; ++n) table.value[n] = table.value[n - 1] * 10;
+  return table;
+}
+
+// Made by the compiler, whose extended arithmetic rounds each product the same
+// way; the tests check every entry against the products made one at a time.
+constexpr PowerTable kPowers = MakePowers();
+
+// ---------------------------------------------------------------------------
 // Text to number
 
 // A text's exponent can have any number of digits; beyond this bound every
@@ -22,27 +47,118 @@ namespace {
 // the exponent is held saturated instead of at its full size.
 constexpr std::int64_t kExponentCap = 1'000'000'000;
 
-// The largest power of ten built in one go; larger ones are applied in two
+// The largest power of ten applied in one go; larger ones are applied in two
 // steps, so 1e-4940 (a denormal) still converts.
 constexpr std::int64_t kPowerSplit = 4930;
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// A product v * 10^n with |v| below 10^300 and n up to this stays far inside
+// the range (10^4932), so it needs no check.
+constexpr std::int64_t kUncheckedPower = 4600;
+const Extended kUncheckedMagnitude = 1e300L;
 
-[[noreturn]] void FailInvalidFloat(std::string_view text) {
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+[[noreturn, gnu::noinline, gnu::cold]] void FailInvalidFloat(std::string_view text) {
   throw EConvertError("\"" + std::string(text) + "\" is an invalid float");
 }
 
-// 10^n, each product rounded; EOverflow once it leaves the range.
-Extended PowerOfTen(std::int64_t n) {
-  Extended p = 1;
-  for (std::int64_t i = 0; i < n; ++i) p = Multiply(p, 10);
-  return p;
+// The product that makes 10^4933: it overflows, and the checked
+// multiplication fails as the rules ask.
+[[noreturn, gnu::noinline, gnu::cold]] void FailPowerOfTen() {
+  Multiply(kPowers.value[kLargestPower], 10);
+  assert(!"10^4933 is beyond the extended range");
+  std::abort();
 }
 
+// v × 10^n or v / 10^n. A power beyond the table overflows while it is made,
+// before the value is touched. Dividing by a power (at least 1) can raise no
+// failing condition; multiplying is checked where it can overflow.
 Extended Scale(Extended v, std::int64_t n, bool divide) {
-  Extended p = PowerOfTen(n);
-  return divide ? Divide(v, p) : Multiply(v, p);
+  if (n > kLargestPower) FailPowerOfTen();
+  const Extended p = kPowers.value[n];
+  if (divide) return v / p;
+  if (n <= kUncheckedPower && std::fabs(v) < kUncheckedMagnitude) return v * p;
+  return Multiply(v, p);
+}
+
+// Steps 4 to 11 on the text after its first decimal separator became ".";
+// `original` is the text as given, for the failure's message.
+Extended ParseNumber(std::string_view s, std::string_view original) {
+  const char* p = s.data();
+  const char* end = p + s.size();
+  while (p < end && IsBlankOrControl(*p)) ++p;
+  while (end > p && IsBlankOrControl(end[-1])) --end;
+  if (end - p > 255) FailInvalidFloat(original);
+
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+
+  // The mantissa v := v × 10 + d, each step rounded to 64 bits. While v fits
+  // in 64 bits every step is exact, so the digits gather in an integer; from
+  // the first digit that would leave it, the steps go on in extended.
+  std::uint64_t whole = 0;
+  Extended v = 0;
+  bool inExtended = false;
+  int digitCount = 0;
+  std::int64_t fractionDigits = 0;
+  bool inFraction = false;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+    if (digit <= 9) {
+      ++digitCount;
+      fractionDigits += inFraction;
+      if (!inExtended) {
+        std::uint64_t next = 0;
+        if (!__builtin_mul_overflow(whole, 10u, &next) && !__builtin_add_overflow(next, digit, &next)) {
+          whole = next;
+          continue;
+        }
+        inExtended = true;
+        v = static_cast<Extended>(whole);
+      }
+      // At most 255 digits: far below the range, so no check.
+      v = v * 10 + static_cast<Extended>(digit);
+    } else if (*p == '.' && !inFraction) {
+      inFraction = true;
+    } else {
+      break;
+    }
+  }
+  if (digitCount == 0) FailInvalidFloat(original);
+  if (!inExtended) v = static_cast<Extended>(whole);
+
+  std::int64_t exponent = 0;
+  bool negativeExponent = false;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
+    if (p == end || static_cast<unsigned>(*p - '0') > 9) FailInvalidFloat(original);
+    for (; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p)
+      exponent = std::min(exponent * 10 + (*p - '0'), kExponentCap);
+  }
+  if (p != end) FailInvalidFloat(original);
+
+  std::int64_t n = 0;
+  bool divide = false;
+  if (negativeExponent) {
+    n = exponent + fractionDigits;
+    divide = true;
+  } else {
+    n = exponent - fractionDigits;
+    if (n < 0) {
+      divide = true;
+      n = -n;
+    }
+  }
+
+  // v × (−1): exact, and -0 for a zero.
+  if (negative) v = -v;
+
+  if (n > kPowerSplit) {
+    v = Scale(v, kPowerSplit, divide);
+    n -= kPowerSplit;
+  }
+  return Scale(v, n, divide);
 }
 
 // ---------------------------------------------------------------------------
@@ -56,19 +172,46 @@ constexpr int kMaxPlaces = 15;
 // Fixed notation switches to exponent notation above this decimal exponent.
 constexpr int kMaxFixedExponent = 35;
 
-// Every extended value of 2^63 or more is a whole number already; below it
-// the x87 integer store truncates (the C library's truncl is much slower).
-Extended Int(Extended x) {
+// int(x): x truncated toward zero, +0 for every x in (-1, 1). Every extended
+// value of 2^63 or more is a whole number already. Below it, adding 2^63 puts
+// the value where the spacing is 1, so the sum is x rounded to a whole
+// number, and taking 2^63 away again is exact; one step back corrects a
+// rounding away from zero. (The x87 integer store would have to switch the
+// rounding mode twice per call.)
+inline Extended Int(Extended x) {
   constexpr Extended kTwo63 = 9223372036854775808.0L;
   if (!(std::fabs(x) < kTwo63)) return x;
-  return static_cast<Extended>(static_cast<std::int64_t>(x));
+  Extended r = 0;
+  if (x >= 0) {
+    r = (x + kTwo63) - kTwo63;
+    if (r > x) r -= 1;
+  } else {
+    r = (x - kTwo63) + kTwo63;
+    if (r < x) r += 1;
+  }
+  return r;
 }
-Extended Frac(Extended x) { return x - Int(x); }
+inline Extended Frac(Extended x) { return x - Int(x); }
 
-// The digit list of a digit text: digits[0] is the spare digit, which only a
-// carry out of the first real digit can change.
-class DigitList {
+// A whole number below 2^53 as an int, through double: exact, and without
+// the x87 integer store.
+inline int SmallWhole(Extended whole) { return static_cast<int>(static_cast<double>(whole)); }
+
+enum class Notation { kFixed, kExponent };
+
+// The digits of a digit text and its decimal exponent. digits[0] is the spare
+// digit, which only a carry out of the first real digit can change.
+class DigitRun {
  public:
+  // Runs the digit steps on the magnitude m.
+  DigitRun(Extended m, Notation notation, int places);
+
+  int Exponent() const { return e; }
+  // The allowance left after the integer digits, before the places cap it.
+  int IntegerAllowance() const { return integerAllowance; }
+  std::string_view Digits() const { return {digits + first, static_cast<std::size_t>(count - first)}; }
+
+ private:
   // A digit above 9 (the rounded quotients can produce one) keeps its last
   // decimal and carries one into the digit before it.
   void Append(int digit) {
@@ -77,12 +220,13 @@ class DigitList {
       digit -= 10;
       AddOneToLast();
     }
-    digits.push_back(static_cast<char>('0' + digit));
+    assert(count < kCapacity && "at most the spare and fifteen digits");
+    digits[count++] = static_cast<char>('0' + digit);
   }
 
   // Adds one to the last digit; carries run leftwards through nines.
   void AddOneToLast() {
-    for (std::size_t i = digits.size(); i-- > 0;) {
+    for (int i = count; i-- > 0;) {
       if (digits[i] != '9') {
         ++digits[i];
         return;
@@ -92,59 +236,53 @@ class DigitList {
     assert(!"the spare digit takes every carry");
   }
 
-  // Drops the spare digit if no carry reached it; true if one did.
-  bool TakeSpare() {
-    bool carried = digits[0] != '0';
-    if (!carried) digits.erase(0, 1);
-    return carried;
-  }
-
-  const std::string& Text() const { return digits; }
-
- private:
-  std::string digits = "0";
+  static constexpr int kCapacity = 20;
+  char digits[kCapacity] = {'0'};
+  int count = 1;
+  int first = 0;
+  int e = 0;
+  int integerAllowance = kSignificantDigits;
 };
 
-enum class Notation { kFixed, kExponent };
-
-std::string DigitText(Extended value, Notation notation, int places) {
-  if (std::isnan(value)) return "Nan";
-  if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
-  places = std::clamp(places, 0, kMaxPlaces);
+DigitRun::DigitRun(Extended m, Notation notation, int places) {
   const bool fixed = notation == Notation::kFixed;
-
-  Extended m = std::fabs(value);
-  DigitList digits;
-  int e = 0;
   int allowance = kSignificantDigits;
   bool hasIntegerDigits = false;
 
   // 1. Integer digits, from the quotients m, m / 10, m / 100, ... that stay
-  //    above 1 - t, worked back from the smallest.
+  //    above 1 - t, worked back from the smallest. Only the last sixteen are
+  //    ever used (fifteen digits and the one that rounds), so they are kept
+  //    in a ring.
   if (m > 1 - kTolerance) {
     hasIntegerDigits = true;
-    std::vector<Extended> quotients{m};
-    for (;;) {
-      Extended next = quotients.back() / 10;
+    constexpr int kRing = 16;
+    Extended quotients[kRing];
+    quotients[0] = m;
+    int k = 1;
+    for (Extended q = m;;) {
+      Extended next = q / 10;
       if (!(next > 1 - kTolerance)) break;
-      quotients.push_back(next);
+      q = next;
+      quotients[k++ % kRing] = q;
     }
-    e = static_cast<int>(quotients.size()) - 1;
+    e = k - 1;
     Extended w = 0;
-    std::size_t left = quotients.size();
+    int left = k;
     while (left > 0 && allowance > 0) {
-      Extended q = quotients[--left];
-      digits.Append(static_cast<int>(Int(q - w)));
-      w = Int(q) * 10;
+      Extended q = quotients[--left % kRing];
+      Extended intQ = Int(q);
+      Append(SmallWhole(Int(q - w)));
+      w = intQ * 10;
       --allowance;
     }
     if (left > 0) {
       // Out of digits with integer places left: no fraction digits at all,
       // and the next quotient rounds the last digit.
       allowance = -1;
-      if (Int(quotients[left - 1] - w) >= 5) digits.AddOneToLast();
+      if (Int(quotients[(left - 1) % kRing] - w) >= 5) AddOneToLast();
     }
   }
+  integerAllowance = allowance;
 
   // 2. The fraction, scaled into [0.1, 1) when there is no integer digit.
   if (m > 1 - kTolerance) m = Frac(m);
@@ -160,78 +298,124 @@ std::string DigitText(Extended value, Notation notation, int places) {
 
   // 3. Fraction digits, rounded half up at the last place kept.
   if (allowance >= 0) {
-    Extended power = 1;
-    for (int i = 0; i < allowance; ++i) power = power * 10;
-    Extended half = 0.5L / power;
+    Extended half = 0.5L / kPowers.value[allowance];
     m = m + m * kTolerance;
     if (m >= half) m = m + half;
     if (Int(m) == 1) {
-      digits.AddOneToLast();
+      AddOneToLast();
       m = Frac(m);
     }
     for (int i = 0; i < allowance; ++i) {
       m = m > 1 ? Frac(m) * 10 : m * 10;
-      digits.Append(static_cast<int>(Int(m)));
+      Append(SmallWhole(Int(m)));
     }
   }
 
   // 4. A carry into the spare digit adds a decimal place in front.
-  if (digits.TakeSpare()) ++e;
-  const std::string& d = digits.Text();
+  if (digits[0] != '0') ++e;
+  else first = 1;
+}
 
-  // 5. Layout.
-  std::string text;
-  if (!fixed || e > kMaxFixedExponent) {
-    text += d.empty() ? '0' : d[0];
-    text += '.';
-    if (d.size() > 1) text += d.substr(1);
-    text += 'E';
-    text += e >= 0 ? '+' : '-';
-    std::string exponent = std::to_string(std::abs(e));
-    if (exponent.size() < 3) exponent = std::string(3 - exponent.size(), '0') + exponent;
-    text += exponent;
-  } else if (e >= 0) {
-    std::string all = d;
-    std::size_t wanted = static_cast<std::size_t>(e + 1 + places);
-    if (all.size() < wanted) all.append(wanted - all.size(), '0');
-    text = all.substr(0, static_cast<std::size_t>(e + 1));
-    if (places > 0) text += "." + all.substr(static_cast<std::size_t>(e + 1), static_cast<std::size_t>(places));
-  } else {
-    std::string fraction = std::string(static_cast<std::size_t>(-e - 1), '0') + d;
-    fraction.resize(static_cast<std::size_t>(places), '0');
-    text = "0";
-    if (places > 0) text += "." + fraction;
+// A text of at most a few dozen characters, built without the heap.
+class ShortText {
+ public:
+  void Add(char c) {
+    assert(size < kCapacity && "digit texts are short");
+    text[size++] = c;
   }
-  if (value < 0) text = "-" + text;
-  return text;
+  void Add(char c, std::size_t times) {
+    for (; times > 0; --times) Add(c);
+  }
+  void Add(std::string_view s) {
+    for (char c : s) Add(c);
+  }
+  void Exponent(int e) {
+    char reversed[8];
+    int n = 0;
+    unsigned magnitude = static_cast<unsigned>(e < 0 ? -e : e);
+    do {
+      reversed[n++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    while (n-- > 0) Add(reversed[n]);
+  }
+  std::string_view View() const { return {text, size}; }
+  std::string String() const { return {text, size}; }
+
+ private:
+  static constexpr std::size_t kCapacity = 96;
+  char text[kCapacity];
+  std::size_t size = 0;
+};
+
+// 5. Layout of a digit run; NaN and infinities are handled by the callers.
+void Layout(const DigitRun& run, Notation notation, int places, bool negative, ShortText& text) {
+  const std::string_view d = run.Digits();
+  const int e = run.Exponent();
+  if (negative) text.Add('-');
+  if (notation == Notation::kExponent || e > kMaxFixedExponent) {
+    text.Add(d.empty() ? '0' : d[0]);
+    text.Add('.');
+    if (d.size() > 1) text.Add(d.substr(1));
+    text.Add('E');
+    text.Add(e >= 0 ? '+' : '-');
+    int magnitude = e < 0 ? -e : e;
+    if (magnitude < 100) text.Add('0', magnitude < 10 ? 2 : 1);
+    text.Exponent(e);
+  } else if (e >= 0) {
+    auto digitAt = [&](std::size_t i) { return i < d.size() ? d[i] : '0'; };
+    const std::size_t integers = static_cast<std::size_t>(e + 1);
+    for (std::size_t i = 0; i < integers; ++i) text.Add(digitAt(i));
+    if (places > 0) {
+      text.Add('.');
+      for (std::size_t i = 0; i < static_cast<std::size_t>(places); ++i) text.Add(digitAt(integers + i));
+    }
+  } else {
+    text.Add('0');
+    if (places > 0) {
+      text.Add('.');
+      const std::size_t zeros = static_cast<std::size_t>(-e - 1);
+      for (std::size_t i = 0; i < static_cast<std::size_t>(places); ++i)
+        text.Add(i < zeros || i - zeros >= d.size() ? '0' : d[i - zeros]);
+    }
+  }
+}
+
+std::string DigitText(Extended value, Notation notation, int places) {
+  if (std::isnan(value)) return "Nan";
+  if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
+  places = std::clamp(places, 0, kMaxPlaces);
+  DigitRun run(std::fabs(value), notation, places);
+  ShortText text;
+  Layout(run, notation, places, value < 0, text);
+  return text.String();
 }
 
 // The exponent text made short: separator for the point, no zeros after the
 // last significant digit, no "+" and no leading zeros in the exponent.
 std::string ShortExponentText(Extended value, const std::string& separator) {
-  std::string d = DigitText(value, Notation::kExponent, 0);
-  std::size_t ePos = d.find('E');
-  std::size_t point = d.find('.');
-  assert(ePos != std::string::npos && point != std::string::npos);
+  DigitRun run(std::fabs(value), Notation::kExponent, 0);
+  ShortText full;
+  Layout(run, Notation::kExponent, 0, value < 0, full);
+  const std::string_view d = full.View();
+  const std::size_t ePos = d.find('E');
+  const std::size_t point = d.find('.');
+  assert(ePos != std::string_view::npos && point != std::string_view::npos);
 
-  std::string mantissa = d.substr(0, point);
-  std::string fraction = d.substr(point + 1, ePos - point - 1);
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  if (!fraction.empty()) mantissa += separator + fraction;
+  std::string_view fraction = d.substr(point + 1, ePos - point - 1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  std::string_view exponent = d.substr(ePos + 2);
+  const std::size_t firstNonZero = exponent.find_first_not_of('0');
+  exponent = firstNonZero == std::string_view::npos ? "0" : exponent.substr(firstNonZero);
 
-  std::string exponent = d.substr(ePos + 1);
-  std::string sign;
-  if (exponent[0] == '-') sign = "-";
-  exponent.erase(0, 1);
-  std::size_t firstNonZero = exponent.find_first_not_of('0');
-  exponent = firstNonZero == std::string::npos ? "0" : exponent.substr(firstNonZero);
-  return mantissa + "E" + sign + exponent;
-}
-
-std::size_t CharactersBeforePoint(const std::string& text) {
-  std::size_t point = text.find('.');
-  if (point == std::string::npos) point = text.size();
-  return text[0] == '-' ? point - 1 : point;
+  std::string text;
+  text.reserve(point + separator.size() + fraction.size() + exponent.size() + 2);
+  text.append(d.substr(0, point));
+  if (!fraction.empty()) text.append(separator).append(fraction);
+  text += 'E';
+  if (d[ePos + 1] == '-') text += '-';
+  text.append(exponent);
+  return text;
 }
 
 }  // namespace
@@ -246,80 +430,24 @@ Extended StrToFloat(std::string_view text, const TFormatSettings& settings) {
   // anything is removed from it.
   if (!thousands.empty() && thousands != decimal && text.find(thousands) != std::string_view::npos)
     FailInvalidFloat(text);
-  if (decimal != "." && text.find('.') != std::string_view::npos) FailInvalidFloat(text);
+  if (decimal == ".") return ParseNumber(text, text);
+  if (text.find('.') != std::string_view::npos) FailInvalidFloat(text);
 
   // 3. Only the first decimal separator becomes the point; a second one stays
   // and fails below.
+  const std::size_t at = decimal.empty() ? std::string_view::npos : text.find(decimal);
+  if (at == std::string_view::npos) return ParseNumber(text, text);
+  const std::size_t size = text.size() - decimal.size() + 1;
+  char buffer[320];
+  if (size <= sizeof buffer) {
+    std::memcpy(buffer, text.data(), at);
+    buffer[at] = '.';
+    std::memcpy(buffer + at + 1, text.data() + at + decimal.size(), text.size() - at - decimal.size());
+    return ParseNumber({buffer, size}, text);
+  }
   std::string s(text);
-  if (!decimal.empty() && decimal != ".") {
-    std::size_t at = s.find(decimal);
-    if (at != std::string::npos) s.replace(at, decimal.size(), ".");
-  }
-
-  // 4. Blanks and control characters around the number go.
-  std::size_t begin = 0;
-  std::size_t end = s.size();
-  while (begin < end && IsBlankOrControl(s[begin])) ++begin;
-  while (end > begin && IsBlankOrControl(s[end - 1])) --end;
-
-  // 5.
-  if (end - begin > 255) FailInvalidFloat(text);
-
-  // 6, 7. Sign, digits with at most one point, optional exponent; the
-  // mantissa is accumulated digit by digit in extended.
-  std::size_t i = begin;
-  bool negative = false;
-  if (i < end && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  Extended v = 0;
-  int digitCount = 0;
-  std::int64_t fractionDigits = 0;
-  bool inFraction = false;
-  for (; i < end; ++i) {
-    if (IsDigit(s[i])) {
-      v = Add(Multiply(v, 10), s[i] - '0');
-      ++digitCount;
-      if (inFraction) ++fractionDigits;
-    } else if (s[i] == '.' && !inFraction) {
-      inFraction = true;
-    } else {
-      break;
-    }
-  }
-  if (digitCount == 0) FailInvalidFloat(text);
-
-  std::int64_t exponent = 0;
-  bool negativeExponent = false;
-  if (i < end && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < end && (s[i] == '+' || s[i] == '-')) negativeExponent = s[i++] == '-';
-    if (i == end || !IsDigit(s[i])) FailInvalidFloat(text);
-    for (; i < end && IsDigit(s[i]); ++i) exponent = std::min(exponent * 10 + (s[i] - '0'), kExponentCap);
-  }
-  if (i != end) FailInvalidFloat(text);
-
-  // 8. The power of ten and whether it multiplies or divides.
-  std::int64_t n = 0;
-  bool divide = false;
-  if (negativeExponent) {
-    n = exponent + fractionDigits;
-    divide = true;
-  } else {
-    n = exponent - fractionDigits;
-    if (n < 0) {
-      divide = true;
-      n = -n;
-    }
-  }
-
-  // 9. The sign comes before the scaling, so "-0" is negative zero.
-  if (negative) v = Multiply(v, -1);
-
-  // 10, 11.
-  if (n > kPowerSplit) {
-    v = Scale(v, kPowerSplit, divide);
-    n -= kPowerSplit;
-  }
-  return Scale(v, n, divide);
+  s.replace(at, decimal.size(), ".");
+  return ParseNumber(s, text);
 }
 
 std::string FixedDigitText(Extended value, int places) { return DigitText(value, Notation::kFixed, places); }
@@ -335,20 +463,38 @@ std::string FloatToStr(double value, const TFormatSettings& settings) {
 
   if (x != 0 && std::fabs(x) < kSmallValue) return ShortExponentText(x, settings.DecimalSeparator);
 
-  std::string a = DigitText(x, Notation::kFixed, kMaxPlaces);
-  std::size_t integerPlaces = CharactersBeforePoint(a);
-  if (integerPlaces > kMaxPlaces || a.find('E') != std::string::npos)
-    return ShortExponentText(x, settings.DecimalSeparator);
+  // The integer places j of the fixed text with 15 places (A). Without an
+  // integer digit its exponent is at most 0 (a carry can only lift -1 to 0),
+  // so j is 1, and A need not be made at all.
+  const Extended m = std::fabs(x);
+  int integerPlaces = 1;
+  std::optional<DigitRun> a;
+  if (m > 1 - kTolerance) {
+    a.emplace(m, Notation::kFixed, kMaxPlaces);
+    if (a->Exponent() > kMaxFixedExponent) return ShortExponentText(x, settings.DecimalSeparator);
+    integerPlaces = a->Exponent() + 1;
+    if (integerPlaces > kMaxPlaces) return ShortExponentText(x, settings.DecimalSeparator);
+  }
 
   // Fifteen significant digits at most: as many places as the integer part
-  // leaves, then no trailing zeros and no bare separator.
-  std::string b = DigitText(x, Notation::kFixed, kMaxPlaces - static_cast<int>(integerPlaces));
-  std::size_t point = b.find('.');
-  if (point == std::string::npos) return b;
-  while (b.back() == '0') b.pop_back();
-  if (b.back() == '.') b.pop_back();
-  else b.replace(point, 1, settings.DecimalSeparator);
-  return b;
+  // leaves (B), then no trailing zeros and no bare separator. The places only
+  // cap the allowance left after the integer digits; where both caps give the
+  // same allowance, B's digits are A's.
+  const int places = kMaxPlaces - integerPlaces;
+  const bool sameDigits =
+      a && std::min(a->IntegerAllowance(), kMaxPlaces) == std::min(a->IntegerAllowance(), places);
+  const DigitRun b = sameDigits ? *a : DigitRun(m, Notation::kFixed, places);
+  ShortText text;
+  Layout(b, Notation::kFixed, places, x < 0, text);
+  std::string_view digits = text.View();
+  const std::size_t point = digits.find('.');
+  if (point == std::string_view::npos) return std::string(digits);
+  while (digits.back() == '0') digits.remove_suffix(1);
+  if (digits.back() == '.') return std::string(digits.substr(0, point));
+  std::string result;
+  result.reserve(digits.size() + settings.DecimalSeparator.size());
+  result.append(digits.substr(0, point)).append(settings.DecimalSeparator).append(digits.substr(point + 1));
+  return result;
 }
 
 }  // namespace bmi

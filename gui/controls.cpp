@@ -164,6 +164,11 @@ TEdit::~TEdit() {
 }
 
 void TEdit::CreateHandle(HWND parentWindow, HFONT font) {
+  // AutoSize: the font's cell height plus the client edge (2 px) and an
+  // inner margin of 2 px, above and below; the width stays as laid out. The
+  // window is made at that size (moving it afterwards cost a few ms of
+  // start-up per control under Wine).
+  SetBounds(Left(), Top(), Width(), FontCellHeight(font) + 2 * GetSystemMetrics(SM_CYEDGE) + 4);
   CreateWindowHandle(WC_EDITW, ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, initialText,
                      parentWindow, font);
   Check(SetWindowSubclass(Handle(), SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this)),
@@ -171,10 +176,6 @@ void TEdit::CreateHandle(HWND parentWindow, HFONT font) {
   // No length limit: without this the system stops typing and pasting at
   // 30,000 characters.
   SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
-  // AutoSize: the font's cell height plus the client edge (2 px) and an
-  // inner margin of 2 px, above and below; the width stays as laid out.
-  const int fontHeight = FontCellHeight(font) + 2 * GetSystemMetrics(SM_CYEDGE) + 4;
-  if (fontHeight != Height()) SetBounds(Left(), Top(), Width(), fontHeight);
 }
 
 std::string TEdit::Text() const {
@@ -252,13 +253,14 @@ TRadioButton::TRadioButton(TForm* owner, std::string controlName, const TBounds&
     : TWinControl(owner, std::move(controlName), bounds, order, false), caption(std::move(text)) {}
 
 void TRadioButton::CreateHandle(HWND parentWindow, HFONT font) {
-  CreateWindowHandle(WC_BUTTONW, BS_RADIOBUTTON, 0, caption, parentWindow, font);
   // AutoSize: the check mark, a gap of 6 px and the caption; the taller of
-  // mark and caption with 2 px above and below.
+  // mark and caption with 2 px above and below. The window is made at that
+  // size.
   const SIZE text = MeasureText(font, caption);
   const int mark = GetSystemMetrics(SM_CXMENUCHECK);
   SetBounds(Left(), Top(), mark + 6 + static_cast<int>(text.cx),
             std::max(mark, static_cast<int>(text.cy)) + 4);
+  CreateWindowHandle(WC_BUTTONW, BS_RADIOBUTTON, 0, caption, parentWindow, font);
 }
 
 void TRadioButton::SetChecked(bool value) {

@@ -9,6 +9,7 @@
 
 #include "bmi/number_text.h"
 #include "float_testing.h"
+#include "reference_comparison.h"
 
 namespace bmi {
 namespace {
@@ -32,6 +33,8 @@ class GeneralText : public ::testing::TestWithParam<GeneralCase> {};
 TEST_P(GeneralText, MatchesTheWorkedExample) {
   const GeneralCase& c = GetParam();
   EXPECT_EQ(FloatToStr(c.value, kComma), c.expected) << testing::Hex(c.value);
+  EXPECT_TRUE(testing::FloatToStrAsReference(c.value, kComma));
+  EXPECT_TRUE(testing::FloatToStrAsReference(c.value, kDot));
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedExamples, GeneralText, ::testing::Values(
@@ -155,6 +158,7 @@ TEST(DigitTexts, FixedAndExponent) {
     SCOPED_TRACE(c.why);
     std::string text = c.places < 0 ? ExponentDigitText(c.value) : FixedDigitText(c.value, c.places);
     EXPECT_EQ(text, c.expected) << testing::Hex(c.value);
+    EXPECT_TRUE(testing::DigitTextAsReference(c.value, c.places));
   }
 }
 

@@ -1,0 +1,239 @@
+// Starts the bare window, the platform floor and the program, alternately,
+// each until it waits idle in its message loop (WaitForInputIdle); reads its
+// peak working set and CPU time there, closes it, and prints the medians and
+// the program's ratios to both floors. Then, on the program alone: the CPU
+// time it uses over 10 idle seconds, and its CPU time for one "vypočítaj"
+// from the click to the repainted result panel.
+//
+//   startup_driver RUNS BARE_WINDOW PLATFORM_FLOOR PROGRAM
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Sample {
+  double milliseconds = 0;     // from CreateProcess to idle
+  double cpuMilliseconds = 0;  // user and kernel time of the process at idle
+  double peakMebibytes = 0;    // peak working set at idle
+};
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "startup_driver: %s failed (error %lu)\n", what, GetLastError());
+  std::exit(1);
+}
+
+double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double CpuMilliseconds(HANDLE process) {
+  FILETIME creation, exit, kernel, user;
+  if (!GetProcessTimes(process, &creation, &exit, &kernel, &user)) Fail("GetProcessTimes");
+  auto ticks = [](FILETIME t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
+}
+
+struct WindowSearch {
+  DWORD processId;
+  std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND window, LPARAM search) {
+  auto* s = reinterpret_cast<WindowSearch*>(search);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == s->processId && IsWindowVisible(window)) s->windows.push_back(window);
+  return TRUE;
+}
+
+BOOL CALLBACK CollectChild(HWND window, LPARAM search) {
+  reinterpret_cast<WindowSearch*>(search)->windows.push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> TopLevelWindows(DWORD processId) {
+  WindowSearch search{processId, {}};
+  EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&search));
+  return search.windows;
+}
+
+PROCESS_INFORMATION Start(const std::wstring& path) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::wstring commandLine = L"\"" + path + L"\"";
+  if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
+    Fail("CreateProcess");
+  return process;
+}
+
+void WaitIdle(const PROCESS_INFORMATION& process) {
+  if (WaitForInputIdle(process.hProcess, 60000) != 0) Fail("WaitForInputIdle");
+}
+
+void Close(PROCESS_INFORMATION& process) {
+  for (HWND window : TopLevelWindows(process.dwProcessId)) PostMessageW(window, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) {
+    std::fprintf(stderr, "startup_driver: a process did not close; terminated\n");
+    TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+Sample StartOnce(const std::wstring& path) {
+  LARGE_INTEGER begin, idle;
+  QueryPerformanceCounter(&begin);
+  PROCESS_INFORMATION process = Start(path);
+  WaitIdle(process);
+  QueryPerformanceCounter(&idle);
+  Sample sample;
+  sample.milliseconds = Seconds(begin, idle) * 1000;
+  sample.cpuMilliseconds = CpuMilliseconds(process.hProcess);
+  PROCESS_MEMORY_COUNTERS memory{};
+  memory.cb = sizeof memory;
+  if (!GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) Fail("GetProcessMemoryInfo");
+  sample.peakMebibytes = static_cast<double>(memory.PeakWorkingSetSize) / (1024.0 * 1024.0);
+  Close(process);
+  return sample;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Medians {
+  double milliseconds, cpuMilliseconds, peakMebibytes;
+};
+
+Medians MediansOf(const std::vector<Sample>& samples) {
+  std::vector<double> time, cpu, peak;
+  for (const Sample& s : samples) {
+    time.push_back(s.milliseconds);
+    cpu.push_back(s.cpuMilliseconds);
+    peak.push_back(s.peakMebibytes);
+  }
+  return {Median(time), Median(cpu), Median(peak)};
+}
+
+std::wstring Text(HWND window) {
+  wchar_t buffer[256] = {};
+  SendMessageW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buffer));
+  return buffer;
+}
+
+std::wstring ClassName(HWND window) {
+  wchar_t buffer[64] = {};
+  GetClassNameW(window, buffer, 64);
+  return buffer;
+}
+
+void IdleAndClick(const std::wstring& program) {
+  PROCESS_INFORMATION process = Start(program);
+  WaitIdle(process);
+  Sleep(1000);
+  const double idleStart = CpuMilliseconds(process.hProcess);
+  Sleep(10000);
+  const double idleCpu = CpuMilliseconds(process.hProcess) - idleStart;
+  std::printf("idle: %.1f ms CPU over 10 s\n", idleCpu);
+
+  std::vector<HWND> tops = TopLevelWindows(process.dwProcessId);
+  if (tops.empty()) Fail("finding the program's window");
+  HWND form = tops.front();
+  WindowSearch children{process.dwProcessId, {}};
+  EnumChildWindows(form, CollectChild, reinterpret_cast<LPARAM>(&children));
+  std::vector<HWND> edits;
+  HWND woman = nullptr;
+  HWND compute = nullptr;
+  for (HWND child : children.windows) {
+    const std::wstring kind = ClassName(child);
+    if (_wcsicmp(kind.c_str(), L"Edit") == 0) edits.push_back(child);
+    if (Text(child) == L"\u017Eena") woman = child;
+    if (Text(child) == L"vypo\u010D\u00EDtaj") compute = child;
+  }
+  std::sort(edits.begin(), edits.end(), [](HWND a, HWND b) {
+    RECT ra, rb;
+    GetWindowRect(a, &ra);
+    GetWindowRect(b, &rb);
+    return ra.top < rb.top;
+  });
+  if (edits.size() != 3 || !woman || !compute) Fail("finding the program's controls");
+  const wchar_t* inputs[] = {L"Jana", L"60", L"170"};
+  for (int i = 0; i < 3; ++i) SendMessageW(edits[i], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(inputs[i]));
+  SendMessageW(woman, BM_CLICK, 0, 0);
+  Sleep(500);
+
+  // The click's handler runs inside SendMessage; UpdateWindow then has the
+  // program repaint the invalidated panel at once (a message sent to its
+  // thread), so both are done when it returns. Many clicks, for the 10 ms
+  // resolution of the process times that Wine gives.
+  constexpr int kClicks = 200;
+  const double clickStart = CpuMilliseconds(process.hProcess);
+  for (int i = 0; i < kClicks; ++i) {
+    SendMessageW(compute, BM_CLICK, 0, 0);
+    UpdateWindow(form);
+  }
+  const double clickCpu = CpuMilliseconds(process.hProcess) - clickStart;
+  std::printf("vypočítaj: %.2f ms CPU from click to repainted panel (mean of %d clicks)\n", clickCpu / kClicks,
+              kClicks);
+  Close(process);
+}
+
+std::wstring Widen(const char* text) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), n);
+  wide.resize(static_cast<std::size_t>(n - 1));
+  return wide;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: startup_driver RUNS BARE_WINDOW PLATFORM_FLOOR PROGRAM\n");
+    return 2;
+  }
+  const int runs = std::atoi(argv[1]);
+  const std::wstring paths[3] = {Widen(argv[2]), Widen(argv[3]), Widen(argv[4])};
+  const char* names[3] = {"(a) bare window", "(b) platform floor", "(c) program"};
+  std::vector<Sample> samples[3];
+  // One start of each first, not counted: the first start of a program in a
+  // session loads what the later ones find cached.
+  for (const auto& path : paths) StartOnce(path);
+  for (int run = 0; run < runs; ++run) {
+    for (int kind = 0; kind < 3; ++kind) samples[kind].push_back(StartOnce(paths[kind]));
+  }
+  Medians medians[3];
+  std::printf("medians of %d starts each, to the idle message loop:\n", runs);
+  std::printf("  %-20s %10s %10s %12s\n", "", "time ms", "CPU ms", "peak WS MiB");
+  for (int kind = 0; kind < 3; ++kind) {
+    medians[kind] = MediansOf(samples[kind]);
+    std::printf("  %-20s %10.1f %10.1f %12.2f\n", names[kind], medians[kind].milliseconds,
+                medians[kind].cpuMilliseconds, medians[kind].peakMebibytes);
+  }
+  for (int floor = 0; floor < 2; ++floor) {
+    std::printf("(c)/%s: time %.2f, CPU %.2f, peak working set %.2f\n", floor == 0 ? "(a)" : "(b)",
+                medians[2].milliseconds / medians[floor].milliseconds,
+                medians[2].cpuMilliseconds / medians[floor].cpuMilliseconds,
+                medians[2].peakMebibytes / medians[floor].peakMebibytes);
+  }
+  std::fflush(stdout);
+  IdleAndClick(paths[2]);
+  return 0;
+}

@@ -1,0 +1,252 @@
+// The fast conversions against the step-by-step reference, on tables of the
+// texts and values that matter and on random inputs from a fixed seed. The
+// count of random inputs per function is BMI_REFERENCE_COUNT (default
+// 100000, 20000 in the 32-bit build); a long run sets it to 10000000.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "reference_comparison.h"
+
+namespace bmi {
+namespace {
+
+using testing::DigitTextAsReference;
+using testing::FloatToStrAsReference;
+using testing::StrToFloatAsReference;
+
+const std::string kNoBreakSpace = "\u00A0";
+const TFormatSettings kDot{".", ","};
+const TFormatSettings kComma{",", kNoBreakSpace};
+const TFormatSettings kCommaPoint{",", "."};
+const TFormatSettings kDotBlank{".", " "};
+const TFormatSettings kMiddleDot{"\u00B7", "'"};
+const TFormatSettings kSame{",", ","};
+const TFormatSettings kEmpty{"", ""};
+const TFormatSettings kAllSettings[] = {kDot, kComma, kCommaPoint, kDotBlank, kMiddleDot, kSame, kEmpty};
+
+// The 32-bit build runs under qemu-i386, about ten times slower: it checks a
+// fifth as many random inputs by default.
+std::int64_t RandomCount() {
+  const char* count = std::getenv("BMI_REFERENCE_COUNT");
+  if (count != nullptr) return std::atoll(count);
+  return sizeof(void*) == 4 ? 20000 : 100000;
+}
+
+// The texts a user types and their near misses, in every separator setting.
+TEST(StrToFloatAsReference, TypedTexts) {
+  const char* texts[] = {
+      "70", "175", "62.5", "62,5", "0.1", "0,1", "1e3", "-12.75", "123456.789", "88.25", " 70 ", "\t175\r\n",
+      "+70", "-0", "0", "-0.0", "00070", "70.", ".5", ",5", "5,", ",", ".", "1,5,0", "1.2.3", "1,5e2", "7E+1",
+      "700e-1", "1e-1", "--7", "+-7", "0x10", "7 kg", "seven", "5e", "5e+", "e5", "", "   ", "1 000", "1\u00A0000",
+      "1'000", "1\u00B75", "1\u00B75\u00B70", "72,3 ", "180.0", "1.80", "180cm", "1e4932", "2e4932", "1e5000",
+      "1e-5000", "1e-4940", "1e-9863", "0e9863", "0e-9000", "0.1e4933", "1E12345678901234567890",
+      "1E-12345678901234567890", "18446744073709551615", "18446744073709551616", "18446744073709551617",
+      "18446744073709551625", "99999999999999999999", "9223372036854775807", "9223372036854775808",
+      "22.85714285714285714", "0.000000000000000000000000001", "1e27", "1e28", "1e-27", "1e-28", "12345678901234567890e-20",
+      "3.14159265358979323846264338327950288", "1e4930", "1e4931", "9.99e4931", "1.18973149535723176502e4932",
+      "1.18973149535723176508e4932", "3.6e-4951", "1e-4951", "1e-4952", "0.0000000000000000000000000000000000001",
+  };
+  for (const TFormatSettings& settings : kAllSettings) {
+    for (const char* text : texts) EXPECT_TRUE(StrToFloatAsReference(text, settings));
+  }
+}
+
+// Every power of ten the table holds, multiplied and divided, and the split
+// at 4930 with the powers beyond the range.
+TEST(StrToFloatAsReference, EveryPowerOfTen) {
+  for (int n = 0; n <= 9870; ++n) {
+    const bool everyText = n <= 4940 || n >= 9850 || n % 97 == 0;
+    if (!everyText) continue;
+    const std::string exponent = std::to_string(n);
+    ASSERT_TRUE(StrToFloatAsReference("1e" + exponent, kDot));
+    ASSERT_TRUE(StrToFloatAsReference("1e-" + exponent, kDot));
+    if (n % 7 != 0 && (n < 4925 || n > 4940) && n < 9855) continue;
+    ASSERT_TRUE(StrToFloatAsReference("-7.5e" + exponent, kDot));
+    ASSERT_TRUE(StrToFloatAsReference("0e" + exponent, kDot));
+  }
+}
+
+// Digit strings around 2^64, where the exact integer gives way to rounded
+// steps, and up to the 255-byte limit.
+TEST(StrToFloatAsReference, LongDigitStrings) {
+  const std::string bases[] = {"18446744073709551615", "18446744073709551616", "1844674407370955161",
+                               "9999999999999999999", "12345678901234567890123456789", "3"};
+  for (const std::string& base : bases) {
+    for (int extra = 0; extra <= 240; ++extra) {
+      std::string digits = base + std::string(static_cast<std::size_t>(extra), static_cast<char>('0' + extra % 10));
+      if (digits.size() > 256) break;
+      ASSERT_TRUE(StrToFloatAsReference(digits, kDot));
+      ASSERT_TRUE(StrToFloatAsReference(digits.substr(0, 1) + "." + digits.substr(1), kDot));
+      ASSERT_TRUE(StrToFloatAsReference("0." + digits, kComma));
+      ASSERT_TRUE(StrToFloatAsReference(digits + "e-40", kDot));
+      if (extra % 8 != 0) continue;
+      // Beyond the products that need no check, and a quotient into the denormals.
+      ASSERT_TRUE(StrToFloatAsReference(digits + "e4700", kDot));
+      ASSERT_TRUE(StrToFloatAsReference(digits + "e-4940", kDot));
+    }
+  }
+}
+
+// A random text: mostly well formed numbers of every shape, sometimes broken.
+std::string RandomText(std::mt19937_64& random, const TFormatSettings& settings) {
+  auto below = [&](std::uint64_t n) { return static_cast<std::size_t>(random() % n); };
+  auto chance = [&](int percent) { return static_cast<int>(below(100)) < percent; };
+  auto digits = [&](std::size_t count) {
+    std::string s;
+    for (std::size_t i = 0; i < count; ++i) s += static_cast<char>('0' + random() % 10);
+    return s;
+  };
+  auto length = [&] {
+    switch (random() % 4) {
+      case 0: return below(4);
+      case 1: return below(20);
+      case 2: return below(40);
+      default: return below(260);
+    }
+  };
+  const std::string point = chance(70) ? settings.DecimalSeparator : ".";
+  std::string text;
+  if (chance(10)) text += chance(50) ? " " : "\t";
+  if (chance(30)) text += chance(50) ? "-" : "+";
+  text += digits(length());
+  if (chance(60)) text += point + digits(length());
+  if (chance(40)) {
+    text += chance(50) ? "e" : "E";
+    if (chance(50)) text += chance(50) ? "-" : "+";
+    // Mostly short exponents: the reference makes 10^n one product at a time.
+    const std::size_t kind = below(100);
+    std::size_t exponentDigits = kind < 70 ? 1 + below(2) : kind < 90 ? 3 : kind < 98 ? 4 : below(25);
+    std::string exponent = digits(exponentDigits);
+    text += exponent;
+  }
+  if (chance(10)) text += chance(50) ? " " : "\n";
+  if (chance(8)) {
+    // A stray character anywhere.
+    const char strays[] = {' ', '.', ',', '+', '-', 'e', 'x', '\0', '\x7F', '\xC2', '\xA0', '\xB7', '\''};
+    std::size_t at = below(text.size() + 1);
+    text.insert(at, 1, strays[below(sizeof strays)]);
+  }
+  return text;
+}
+
+TEST(StrToFloatAsReference, RandomTexts) {
+  std::mt19937_64 random(20261216);
+  const std::int64_t count = RandomCount();
+  for (std::int64_t i = 0; i < count; ++i) {
+    const TFormatSettings& settings = kAllSettings[random() % std::size(kAllSettings)];
+    ASSERT_TRUE(StrToFloatAsReference(RandomText(random, settings), settings)) << "input " << i;
+  }
+}
+
+// The values around the switch to the exponent text, the BMI scores and the
+// worked examples, with their neighbours.
+TEST(FloatToStrAsReference, ValuesAndNeighbours) {
+  std::vector<double> values = {0.0, 22.85, 25, 0.01, -3.5, -0.5, 1.0 / 3.0, 2.0 / 3.0, 1e14, 9.999999999999998,
+                                1e15, 1.5e16, 0.00001, 0.000001, 0.1, 0.5, 123456.789, 999999999999999.0, 1e300,
+                                1.2345e-300, 5e-324, DBL_MIN, DBL_MAX, 0.9999999999999999, 0.99999999999999, 9.5,
+                                0.95, 0.05, 0.005, 99.999, 1e-5 * 0.99999999999, 20.76, 18.74, 49.99};
+  for (int exponent = -320; exponent <= 308; ++exponent) values.push_back(std::pow(10.0, exponent));
+  for (int exponent = -16; exponent <= 17; ++exponent) {
+    const double p = std::pow(10.0, exponent);
+    for (double factor : {1.0, 9.99999999999999, 9.999999999999999, 0.5, 5.0, 1.5, 9.5, 0.99999999999999949})
+      values.push_back(p * factor);
+  }
+  const std::size_t count = values.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    double v = values[i];
+    for (int step = 0; step < 4; ++step) {
+      values.push_back(v = std::nextafter(v, INFINITY));
+    }
+    v = values[i];
+    for (int step = 0; step < 4; ++step) {
+      values.push_back(v = std::nextafter(v, -INFINITY));
+    }
+  }
+  values.push_back(std::numeric_limits<double>::infinity());
+  values.push_back(std::numeric_limits<double>::quiet_NaN());
+  for (const TFormatSettings& settings : {kDot, kComma, kMiddleDot}) {
+    for (double value : values) {
+      EXPECT_TRUE(FloatToStrAsReference(value, settings));
+      EXPECT_TRUE(FloatToStrAsReference(-value, settings));
+    }
+  }
+}
+
+// Every BMI of a whole number of hundredths up to 300, and sampled ones of
+// every size: hundredths / 100 in extended, stored as a double.
+TEST(FloatToStrAsReference, BmiScores) {
+  for (std::int64_t h = -30000; h <= 30000; ++h) {
+    ASSERT_TRUE(FloatToStrAsReference(static_cast<double>(static_cast<long double>(h) / 100.0L), kComma));
+  }
+  std::mt19937_64 random(2076);
+  const std::int64_t count = RandomCount();
+  for (std::int64_t i = 0; i < count; ++i) {
+    std::int64_t h = static_cast<std::int64_t>(random() >> (1 + random() % 63));
+    ASSERT_TRUE(FloatToStrAsReference(static_cast<double>(static_cast<long double>(h) / 100.0L), kComma));
+  }
+}
+
+double RandomDouble(std::mt19937_64& random) {
+  switch (random() % 4) {
+    case 0: {
+      // Any bit pattern: every exponent, denormals, infinities and NaNs.
+      std::uint64_t bits = random();
+      double value = 0;
+      std::memcpy(&value, &bits, sizeof value);
+      return value;
+    }
+    case 1: {
+      // Decimal fractions k / 10^j of up to seventeen digits.
+      double value = static_cast<double>(random() % 100000000000000000) / std::pow(10.0, static_cast<double>(random() % 20));
+      return random() % 2 ? -value : value;
+    }
+    case 2: {
+      // Near the switch points 10^15 and 10^-5, and near powers of ten.
+      int exponent = static_cast<int>(random() % 40) - 20;
+      return std::pow(10.0, exponent) * (1 + (static_cast<double>(random() % 2000) - 1000) * 1e-16);
+    }
+    default:
+      // Uniform over the scores a window shows.
+      return std::uniform_real_distribution<double>(0, 100)(random);
+  }
+}
+
+TEST(FloatToStrAsReference, RandomValues) {
+  std::mt19937_64 random(20261217);
+  const std::int64_t count = RandomCount();
+  for (std::int64_t i = 0; i < count; ++i) {
+    ASSERT_TRUE(FloatToStrAsReference(RandomDouble(random), random() % 2 ? kDot : kComma)) << "input " << i;
+  }
+}
+
+// The digit texts on extended values, whose range reaches far beyond a
+// double's, in both notations and every count of places.
+TEST(DigitTextAsReference, ExtendedValues) {
+  std::mt19937_64 random(4932);
+  const std::int64_t count = RandomCount() / 10;
+  const long double specials[] = {0.0L, 1e4932L, 1e-4940L, LDBL_MAX, LDBL_MIN, 1e35L, 1e36L, 9.9999999999999999e35L,
+                                  0.05L, 99.999L, -2.5L, 0.125L, 1.5e16L};
+  for (long double value : specials) {
+    for (int places = -1; places <= 16; ++places) EXPECT_TRUE(DigitTextAsReference(value, places));
+  }
+  for (std::int64_t i = 0; i < count; ++i) {
+    std::uint64_t significand = random() | (std::uint64_t{1} << 63);
+    int exponent = static_cast<int>(random() % 400) - 200;
+    long double value = std::ldexp(static_cast<long double>(significand), exponent - 63);
+    if (random() % 2) value = -value;
+    int places = static_cast<int>(random() % 18) - 1;
+    ASSERT_TRUE(DigitTextAsReference(value, places)) << "input " << i;
+  }
+}
+
+}  // namespace
+}  // namespace bmi

@@ -9,8 +9,9 @@
 // 2. The signal context's trap number: qemu leaves it at -1. Wine's i386
 //    fault handlers choose the Windows exception by the trap number, so each
 //    page fault would look like an illegal instruction and guard pages and
-//    structured exceptions would break. The handler Wine installs is wrapped
-//    and sees the number the kernel would have given.
+//    structured exceptions would break; the error code, which tells a write
+//    from a read, is missing too. The handler Wine installs is wrapped and
+//    sees what the kernel would have given.
 //
 // Built twice: as 32-bit code for the emulated processes and as an empty
 // 64-bit library of the same name, for the host processes (the loader wrapper,
@@ -18,11 +19,13 @@
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stddef.h>
 #include <sys/mman.h>
 #include <sys/types.h>
 #include <ucontext.h>
+#include <unistd.h>
 
 #if defined(__i386__)
 
@@ -101,9 +104,40 @@ static int IsFaultSignal(int signal) {
 // The handlers Wine asked for, by signal number.
 static void (*wineHandlers[NSIG])(int, siginfo_t*, void*);
 
+// Page fault error code bits, as the processor gives them.
+enum { kErrorPresent = 1, kErrorWrite = 2, kErrorUser = 4, kErrorFetch = 16 };
+
+// qemu checks a guest address passed to a system call against the guest's
+// own page protections, so writing one byte from it to /dev/null tells
+// whether the page is readable without touching it.
+static int Readable(const void* address) {
+  static int devNull = -1;
+  if (devNull < 0) devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  int saved = errno;
+  int readable = devNull >= 0 && write(devNull, address, 1) == 1;
+  errno = saved;
+  return readable;
+}
+
+// The error code qemu leaves out: Wine tells a write (to a copy-on-write or
+// write-watched page it then makes writable) from a read by it. A refused
+// access to a page that can be read was a write, unless it was the
+// instruction fetch itself.
+static greg_t PageFaultError(const siginfo_t* info, const ucontext_t* context) {
+  if (info->si_code != SEGV_ACCERR) return kErrorUser;
+  if ((greg_t)(size_t)info->si_addr == context->uc_mcontext.gregs[REG_EIP])
+    return kErrorPresent | kErrorUser | kErrorFetch;
+  if (Readable(info->si_addr)) return kErrorPresent | kErrorWrite | kErrorUser;
+  return kErrorPresent | kErrorUser;
+}
+
 static void FaultTrampoline(int signal, siginfo_t* info, void* context) {
-  greg_t* trap = &((ucontext_t*)context)->uc_mcontext.gregs[REG_TRAPNO];
-  if (*trap == (greg_t)-1) *trap = TrapNumber(signal, info);
+  ucontext_t* state = context;
+  greg_t* trap = &state->uc_mcontext.gregs[REG_TRAPNO];
+  if (*trap == (greg_t)-1) {
+    *trap = TrapNumber(signal, info);
+    if (*trap == kTrapPageFault) state->uc_mcontext.gregs[REG_ERR] = PageFaultError(info, state);
+  }
   wineHandlers[signal](signal, info, context);
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds all four configurations and runs every test that can run here: the
-# core natively and as 32-bit code under qemu-i386, everything else as 64-bit
-# Windows code under Wine. The 32-bit Windows build is compiled only.
+# Builds all four configurations and runs every test: the core natively and as
+# 32-bit Linux code under qemu-i386, the Windows builds under Wine: 64-bit
+# directly, the 32-bit shipping build under 32-bit Wine emulated by qemu-i386
+# (tests/wine32/setup.sh builds that Wine under build/wine32 once).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 source ./packages.sh
@@ -12,17 +13,19 @@ for preset in native sanitize native32 win64 win32; do
   cmake --build --preset "$preset"
 done
 
+tests/wine32/setup.sh >/dev/null
+
 # One CTest run over the test trees and the static check of the 32-bit
 # Windows build, for one summary at the end.
 mkdir -p build/all
 {
   echo "# Made by test.sh: every build whose tests run here."
-  for preset in native sanitize native32 win64; do echo "subdirs(\"$PWD/build/$preset\")"; done
+  for preset in native sanitize native32 win64 win32; do echo "subdirs(\"$PWD/build/$preset\")"; done
   echo "add_test(Windows-i686/shipping-build \"$PWD/tests/check-shipping-build.sh\" \"$PWD/build/win32\")"
 } > build/all/CTestTestfile.cmake
 
 # A test that fails is run once more: a Wine process that an X error ends
 # at its start has been seen (rarely, with other Wine sessions running on the
 # machine); a real fault fails both times.
-tests/wine-session.sh ctest --test-dir build/all --output-on-failure --no-tests=error -j2 \
+BMI_WINE32=1 tests/wine-session.sh ctest --test-dir build/all --output-on-failure --no-tests=error -j2 \
   --repeat until-pass:2 "$@"

@@ -24,8 +24,10 @@ mkdir -p build/all
   echo "add_test(Windows-i686/shipping-build \"$PWD/tests/check-shipping-build.sh\" \"$PWD/build/win32\")"
 } > build/all/CTestTestfile.cmake
 
-# A test that fails is run once more: a Wine process that an X error ends
-# at its start has been seen (rarely, with other Wine sessions running on the
-# machine); a real fault fails both times.
+# A test that fails is run again, up to three runs in all: a Wine process
+# that an X error ends at its start has been seen (rarely, with other Wine
+# sessions running on the machine), and under emulated 32-bit Wine (label
+# emulated-wine32) a program sometimes crashes or hangs in Wine's own code as
+# it ends, after its test has passed. A real fault fails every run.
 BMI_WINE32=1 tests/wine-session.sh ctest --test-dir build/all --output-on-failure --no-tests=error -j2 \
-  --repeat until-pass:2 "$@"
+  --repeat until-pass:3 "$@"

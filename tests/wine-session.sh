@@ -97,7 +97,7 @@ if [ -n "${BMI_WINE32:-}" ]; then
   server32() { WINEPREFIX=$1 WINEARCH=win32 /usr/lib/wine/wineserver64 "${@:2}"; }
   "$root/tests/wine32/setup.sh" >/dev/null
 
-  export BMI_WINE32_PREFIX=$root/build/wineprefix32
+  export BMI_WINE32_PREFIX=${BMI_WINE32_PREFIX:-$root/build/wineprefix32}
   exec 7>"$BMI_WINE32_PREFIX.lock"
   flock -w 600 7 || { echo "Wine prefix $BMI_WINE32_PREFIX is busy" >&2; exit 1; }
 

@@ -29,5 +29,10 @@ mkdir -p build/all
 # sessions running on the machine), and under emulated 32-bit Wine (label
 # emulated-wine32) a program sometimes crashes or hangs in Wine's own code as
 # it ends, after its test has passed. A real fault fails every run.
+#
+# Left out: the three GdiObjectCount tests of the emulated 32-bit build. Wine
+# counts no GDI objects, so they skip in every Wine build, and under emulation
+# their program then crashes in Wine's teardown every time (stack smashing,
+# a SEH chain found empty), which no retry changes.
 BMI_WINE32=1 tests/wine-session.sh ctest --test-dir build/all --output-on-failure --no-tests=error -j2 \
-  --repeat until-pass:3 "$@"
+  --repeat until-pass:3 -E '^Windows-i686/GdiObjectCount[.]' "$@"

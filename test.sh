@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds all test configurations and runs every test that can run here: the
-# core natively and as 32-bit code under qemu-i386, everything else as 64-bit
-# Windows code under Wine. The 32-bit Windows build is compiled and checked
-# statically, and its program's version information is read under Wine. The
-# release is built twice in scratch folders, compared, and its programs checked.
+# core natively and as 32-bit code under qemu-i386, the Windows builds under
+# Wine: 64-bit directly, the 32-bit shipping build under 32-bit Wine emulated by
+# qemu-i386 (tests/wine32/setup.sh builds that Wine under build/wine32 once).
+# Both Windows builds are checked statically. The release is built twice in
+# scratch folders, compared, and its programs checked.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 source ./packages.sh
@@ -14,8 +15,11 @@ for preset in native sanitize native32 win64 win32; do
   cmake --build --preset "$preset"
 done
 
-# One CTest run over the test trees, the static checks of both Windows builds,
-# the release and a short fuzzing run, for one summary at the end.
+tests/wine32/setup.sh >/dev/null
+
+# One CTest run over the test trees, the emulated 32-bit programs, the static
+# checks of both Windows builds, the release and a short fuzzing run, for one
+# summary at the end.
 mkdir -p build/all
 check=$PWD/tests/check-shipping-build.sh
 version_info="/usr/lib/wine/wine64 \"$PWD/build/win64/tests/version_info_tests.exe\""
@@ -36,10 +40,38 @@ release=$PWD/build/all/release
   # The fuzz targets (built natively with clang), 20 seconds each.
   echo "add_test(Linux-x86_64/fuzz \"$PWD/tests/fuzz/run.sh\" 20)"
   echo "set_tests_properties(Linux-x86_64/fuzz PROPERTIES TIMEOUT 900)"
+  # The 32-bit programs under emulated 32-bit Wine, each test program in one
+  # run (a process starts seconds slower there than under 64-bit Wine). The
+  # end-to-end tests run as a subset covering every behaviour group; the
+  # 64-bit build runs them all. Left out here: the GdiObjectCount tests, whose
+  # program crashed in Wine's own teardown under emulation every time.
+  wine32="\"$PWD/tests/wine32/wine\" \"$PWD/build/win32/tests/wine32_exit_code_runner.exe\""
+  once_more="\"$PWD/tests/run-once-more.sh\""
+  tests32=$PWD/build/win32/tests
+  echo "add_test(Windows-i686/core_tests $wine32 \"$tests32/core_tests.exe\")"
+  echo "add_test(Windows-i686/panel_tests $wine32 \"$tests32/panel_tests.exe\")"
+  echo "add_test(Windows-i686/gui_tests $once_more $wine32 \"$tests32/gui_tests.exe\" --gtest_filter=-GdiObjectCount.*)"
+  echo "add_test(Windows-i686/app_tests $once_more $wine32 \"$tests32/app_tests.exe\")"
+  e2e32=(
+    "compute:Bands/ComputeThroughWindow.*:Inputs/MissingInput.*:Keys/PressFocusedVypocitaj.*"
+    "report:Inputs/ReportedFailure.*:Answers/EndingAnswer.*:Answers/MissingLayout.*:FailureReport.OkReturnsToTheWindowWhichKeepsTheHeadingAndWorksOn:FailingCreationHandler.*"
+    "keyboard:MainWindow.OpensWithEmptyFieldsWhitePanelNoChoiceAndFocusInNameField:Walks/KeyboardFocus.*:MainWindow.EscapeDoesNothing"
+    "closing:Commands/Closing.*:Application.OneTaskBarButtonTitledWithTheProgramName"
+  )
+  for group in "${e2e32[@]}"; do
+    echo "add_test(Windows-i686/e2e/${group%%:*} $once_more $wine32 \"$tests32/e2e/e2e_tests.exe\" \"--gtest_filter=${group#*:}\")"
+  done
+  for run in "en_US.UTF-8:." "sk_SK.UTF-8:,"; do
+    locale=${run%%:*}
+    echo "add_test(Windows-i686/e2e/locale/$locale $once_more $wine32 \"$tests32/e2e/e2e_tests.exe\" --gtest_filter=MainWindow.ScoreTakesTheUserLocalesDecimalSeparator)"
+    echo "set_tests_properties(Windows-i686/e2e/locale/$locale PROPERTIES ENVIRONMENT \"LANG=$locale;LC_ALL=$locale;BMI_E2E_DECIMAL=${run#*:}\" RUN_SERIAL TRUE)"
+  done
+  echo "set_tests_properties(Windows-i686/gui_tests Windows-i686/app_tests Windows-i686/e2e/compute Windows-i686/e2e/report Windows-i686/e2e/keyboard Windows-i686/e2e/closing PROPERTIES RESOURCE_LOCK desktop32)"
+  echo "set_tests_properties(Windows-i686/core_tests Windows-i686/panel_tests Windows-i686/gui_tests Windows-i686/app_tests Windows-i686/e2e/compute Windows-i686/e2e/report Windows-i686/e2e/keyboard Windows-i686/e2e/closing Windows-i686/e2e/locale/en_US.UTF-8 Windows-i686/e2e/locale/sk_SK.UTF-8 PROPERTIES LABELS emulated-wine32 TIMEOUT 1800)"
 } > build/all/CTestTestfile.cmake
 
 # The tests that drive windows under Wine run once more when they fail
 # (tests/run-once-more.sh, set by the build); the core's tests run once.
 # build/all/once-more.log lists every test that needed its second run.
 export BMI_ONCE_MORE_LOG=$PWD/build/all/once-more.log
-tests/wine-session.sh ctest --test-dir build/all --output-on-failure --no-tests=error -j2 "$@"
+BMI_WINE32=1 tests/wine-session.sh ctest --test-dir build/all --output-on-failure --no-tests=error -j2 "$@"

@@ -48,6 +48,12 @@ function(bmi_add_test name)
     list(APPEND properties RESOURCE_LOCK desktop)
     bmi_run_once_more_on_failure(${name})
   endif()
+  # The 32-bit Windows build runs under emulated 32-bit Wine (tests/wine32),
+  # where a program sometimes crashes or hangs in Wine's own code as it ends;
+  # test.sh runs a failed test again. The label names them in CTest's summary.
+  if(CMAKE_SYSTEM_NAME STREQUAL "Windows" AND CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    list(APPEND properties LABELS emulated-wine32)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     TEST_PREFIX "${BMI_TEST_PREFIX}" PROPERTIES ${properties})
 endfunction()
@@ -65,4 +71,7 @@ function(bmi_add_locale_test name lang)
     ENVIRONMENT "${environment}"
     RUN_SERIAL TRUE
     TIMEOUT 120)
+  if(CMAKE_SYSTEM_NAME STREQUAL "Windows" AND CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    set_tests_properties("${name}" PROPERTIES LABELS emulated-wine32)
+  endif()
 endfunction()

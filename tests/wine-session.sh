@@ -28,8 +28,16 @@ exec 9>"$WINEPREFIX.lock"
 flock -w 600 9 || { echo "Wine prefix $WINEPREFIX is busy" >&2; exit 1; }
 
 started_xvfb=""
+started_xvfb32=""
 cleanup() {
   "$wineserver" -k 2>/dev/null || true
+  if [ -n "${BMI_WINE32_PREFIX:-}" ]; then
+    WINEPREFIX=$BMI_WINE32_PREFIX WINEARCH=win32 /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+  fi
+  if [ -n "$started_xvfb32" ]; then
+    kill "$started_xvfb32" 2>/dev/null || true
+    wait "$started_xvfb32" 2>/dev/null || true
+  fi
   if [ -n "$started_xvfb" ]; then
     kill "$started_xvfb" 2>/dev/null || true
     wait "$started_xvfb" 2>/dev/null || true
@@ -73,6 +81,55 @@ fi
 # the desktop's explorer); they inherit its output. Start them here, away from
 # any pipe a later caller waits on to close.
 "$wine" cmd /c exit >/dev/null 2>&1 </dev/null
+
+# --- 32-bit mode (BMI_WINE32=1) --------------------------------------------
+# The shipping build's programs run under 32-bit Wine emulated by qemu-i386
+# (tests/wine32/setup.sh builds it under build/wine32; tests/wine32/wine runs a
+# program in it). They get a display of their own and no virtual desktop: the
+# virtual desktop's explorer crashes under emulation. They also get a fresh
+# prefix for every session, copied from a template made once: background
+# services often crash under emulation when a server stops them, and a prefix
+# reused after that lets programs start without a working desktop.
+if [ -n "${BMI_WINE32:-}" ]; then
+  wine32=$root/tests/wine32/wine
+  # The host's server serves 32-bit prefixes too; it makes a new prefix of
+  # the kind WINEARCH names.
+  server32() { WINEPREFIX=$1 WINEARCH=win32 /usr/lib/wine/wineserver64 "${@:2}"; }
+  "$root/tests/wine32/setup.sh" >/dev/null
+
+  export BMI_WINE32_PREFIX=${BMI_WINE32_PREFIX:-$root/build/wineprefix32}
+  exec 7>"$BMI_WINE32_PREFIX.lock"
+  flock -w 600 7 || { echo "Wine prefix $BMI_WINE32_PREFIX is busy" >&2; exit 1; }
+
+  n=120
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  started_xvfb32=$!
+  export BMI_WINE32_DISPLAY=":$n"
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  [ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb for 32-bit Wine did not start" >&2; exit 1; }
+
+  template=$root/build/wineprefix32-template
+  if [ ! -f "$template/.bmi-ready" ]; then
+    rm -rf "$template"
+    mkdir -p "$template"
+    # wineboot's own process may hang at its end under emulation; its work
+    # is done when the server's timeout ends it.
+    server32 "$template" -p
+    LANG=en_US.UTF-8 BMI_WINE32_PREFIX=$template timeout 600 "$wine32" wineboot --init \
+      >/dev/null 2>&1 </dev/null || true
+    server32 "$template" -k 2>/dev/null || true
+    server32 "$template" -w 2>/dev/null || true
+    [ -f "$template/system.reg" ] || { echo "32-bit Wine prefix was not made" >&2; exit 1; }
+    touch "$template/.bmi-ready"
+  fi
+  server32 "$BMI_WINE32_PREFIX" -k 2>/dev/null || true
+  server32 "$BMI_WINE32_PREFIX" -w 2>/dev/null || true
+  rm -rf "$BMI_WINE32_PREFIX"
+  cp -a "$template" "$BMI_WINE32_PREFIX"
+  server32 "$BMI_WINE32_PREFIX" -p
+  "$wine32" hostname.exe >/dev/null 2>&1 </dev/null || true
+fi
 
 set +e
 "$@"

@@ -37,6 +37,22 @@ std::wstring Lower(std::wstring text) {
 }
 
 // A started process, ended when the object goes.
+struct WindowSearch {
+  DWORD processId;
+  HWND found;
+};
+
+// A named stdcall function: the 32-bit build cannot pass a lambda as the
+// enumeration's callback.
+BOOL CALLBACK FindVisibleWindowOfProcess(HWND window, LPARAM parameter) {
+  auto& search = *reinterpret_cast<WindowSearch*>(parameter);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != search.processId || !IsWindowVisible(window)) return TRUE;
+  search.found = window;
+  return FALSE;
+}
+
 class Process {
  public:
   Process(const fs::path& program, const std::wstring& arguments, const fs::path& folder) {
@@ -70,22 +86,9 @@ class Process {
 
   // The process's visible top-level window; nullptr when none came in time.
   HWND WaitForWindow() const {
-    struct Search {
-      DWORD processId;
-      HWND found;
-    };
     for (DWORD waited = 0; waited < kStartTimeoutMs; waited += 50) {
-      Search search{info.dwProcessId, nullptr};
-      EnumWindows(
-          [](HWND window, LPARAM parameter) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(parameter);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner != s.processId || !IsWindowVisible(window)) return TRUE;
-            s.found = window;
-            return FALSE;
-          },
-          reinterpret_cast<LPARAM>(&search));
+      WindowSearch search{info.dwProcessId, nullptr};
+      EnumWindows(FindVisibleWindowOfProcess, reinterpret_cast<LPARAM>(&search));
       if (search.found) return search.found;
       Sleep(50);
     }

@@ -709,6 +709,17 @@ HWND Program::WaitForReport(DWORD timeoutMs) const {
   return ::testing::AssertionSuccess();
 }
 
+std::string Program::ReportedText(HWND report) const {
+  const auto children = ChildTexts(report);
+  for (const auto& [className, text] : children) {
+    if (text.find("Press OK") != std::string::npos) return text;
+  }
+  std::string all;
+  for (const auto& [className, text] : children) all += "\n  " + className + ": " + text;
+  ADD_FAILURE() << "no text with the instructions in the report; its children:" << all;
+  return {};
+}
+
 std::string Program::Seen() const {
   std::ostringstream seen;
   if (const auto code = WaitForExit(0)) {

@@ -165,6 +165,9 @@ class Program {
   // report is open its own loop repaints the main window, so Settle() alone
   // does not tell that the answer has been taken.
   ::testing::AssertionResult ReportCloses(HWND report, DWORD timeoutMs = 5000);
+  // The text of the report's child that holds the instructions ("Press
+  // OK…"); adds a failure listing the children when there is none.
+  std::string ReportedText(HWND report) const;
   // The program's visible top-level windows with their children's classes
   // and texts, and its state; for failure messages.
   std::string Seen() const;

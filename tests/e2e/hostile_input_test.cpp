@@ -170,15 +170,6 @@ class HostileInput : public ProgramTest, public ::testing::WithParamInterface<Ho
     }
   }
 
-  std::string ReportedText(HWND report) {
-    for (const auto& [className, text] : App().ChildTexts(report)) {
-      if (text.find("Press OK") != std::string::npos) return text;
-    }
-    std::string all;
-    for (const auto& [className, text] : App().ChildTexts(report)) all += "\n  " + className + ": " + text;
-    ADD_FAILURE() << "no text with the instructions in the report; its children:" << all;
-    return {};
-  }
 };
 
 TEST_P(HostileInput, DrawsOrReportsAndWorksOn) {
@@ -202,7 +193,7 @@ TEST_P(HostileInput, DrawsOrReportsAndWorksOn) {
   } else {
     const HWND report = App().WaitForReport();
     ASSERT_NE(report, nullptr) << "no report opened";
-    EXPECT_EQ(ReportedText(report), ReportText(row.message));
+    EXPECT_EQ(App().ReportedText(report), ReportText(row.message));
     const HWND ok = App().ChildButton(report, "OK");
     ASSERT_NE(ok, nullptr) << "no OK button";
     App().Click(ok);

@@ -47,16 +47,6 @@ class FailureReport : public ProgramTest {
     App().Type(text);
   }
 
-  // The child window that shows the text, found by the instruction it holds.
-  std::string ReportedText(HWND report) {
-    for (const auto& [className, text] : App().ChildTexts(report)) {
-      if (text.find("Press OK") != std::string::npos) return text;
-    }
-    std::string all;
-    for (const auto& [className, text] : App().ChildTexts(report)) all += "\n  " + className + ": " + text;
-    ADD_FAILURE() << "no text with the instructions in the report; its children:" << all;
-    return {};
-  }
 };
 
 class ReportedFailure : public FailureReport, public ::testing::WithParamInterface<FailingInput> {};
@@ -66,7 +56,7 @@ TEST_P(ReportedFailure, ShowsTheMessageWithTheInstructions) {
   const HWND report = ComputeAndWaitForReport(row.weight, row.height);
   ASSERT_NE(report, nullptr) << "no report opened";
   EXPECT_EQ(App().Text(report), "bmi-kalkulacka") << "the title is the program's file name without extension";
-  EXPECT_EQ(ReportedText(report), ReportText(row.message));
+  EXPECT_EQ(App().ReportedText(report), ReportText(row.message));
   // The exact captions, order and keys of the buttons: report_buttons_test.cpp.
   const HWND ok = App().ChildButton(report, "OK");
   const HWND cancel = App().ChildButton(report, "Cancel");
@@ -189,14 +179,6 @@ LaunchOptions FailingAtStartUp(const std::filesystem::path& program) {
   return options;
 }
 
-// The text of the report's child that holds the instructions.
-std::string InstructionsText(Program& program, HWND report) {
-  for (const auto& [className, text] : program.ChildTexts(report)) {
-    if (text.find("Press OK") != std::string::npos) return text;
-  }
-  return {};
-}
-
 // Presses the report's button and checks the code the program ends with.
 void AnswerAndExpectExit(Program& program, HWND report, const char* button, DWORD exitCode) {
   const HWND pressed = program.ChildButton(report, button);
@@ -218,7 +200,7 @@ TEST_P(MissingLayout, ReportsAndEndsWithTheAnswersExitCode) {
   ASSERT_NE(report, nullptr) << "no report opened";
   EXPECT_EQ(program.Text(report), "bmi-kalkulacka-without-layout");
   // The message ends in a full stop already: no second one.
-  EXPECT_EQ(InstructionsText(program, report),
+  EXPECT_EQ(program.ReportedText(report),
             ReportText("Form resource TForm1 not found. For resourceless forms CreateNew constructor must "
                        "be used. See the global variable RequireDerivedFormResource."));
   EXPECT_EQ(program.OtherWindows().size(), 1u) << "a window besides the report is shown";
@@ -238,7 +220,7 @@ TEST(FailingCreationHandler, ReportThenTheWindowOnOk) {
   Program program(FailingAtStartUp(ProgramWithFailingCreatePath()));
   const HWND report = program.WaitForReport(20000);
   ASSERT_NE(report, nullptr) << "no report opened";
-  EXPECT_EQ(InstructionsText(program, report), ReportText("Canvas does not allow drawing."));
+  EXPECT_EQ(program.ReportedText(report), ReportText("Canvas does not allow drawing."));
   EXPECT_EQ(program.OtherWindows().size(), 1u) << "a window besides the report is shown";
 
   const HWND ok = program.ChildButton(report, "OK");

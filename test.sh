@@ -70,8 +70,20 @@ release=$PWD/build/all/release
   echo "set_tests_properties(Windows-i686/core_tests Windows-i686/panel_tests Windows-i686/gui_tests Windows-i686/app_tests Windows-i686/e2e/compute Windows-i686/e2e/report Windows-i686/e2e/keyboard Windows-i686/e2e/closing Windows-i686/e2e/locale/en_US.UTF-8 Windows-i686/e2e/locale/sk_SK.UTF-8 PROPERTIES LABELS emulated-wine32 TIMEOUT 1800)"
 } > build/all/CTestTestfile.cmake
 
-# The tests that drive windows under Wine run once more when they fail
-# (tests/run-once-more.sh, set by the build); the core's tests run once.
-# build/all/once-more.log lists every test that needed its second run.
+# The test programs under Wine run once more when they fail
+# (tests/run-once-more.sh, set by the build); the core's native tests run once.
+# build/all/once-more.log lists every test that needed its second run; when
+# there is one, the list follows CTest's output, then CTest's summary again.
 export BMI_ONCE_MORE_LOG=$PWD/build/all/once-more.log
-BMI_WINE32=1 tests/wine-session.sh ctest --test-dir build/all --output-on-failure --no-tests=error -j2 "$@"
+rm -f "$BMI_ONCE_MORE_LOG"
+status=0
+BMI_WINE32=1 tests/wine-session.sh ctest --test-dir build/all --output-on-failure --no-tests=error -j2 "$@" \
+  | tee build/all/ctest.log || status=$?
+if [ -s "$BMI_ONCE_MORE_LOG" ]; then
+  echo
+  echo "Needed a second run (build/all/once-more.log):"
+  cat "$BMI_ONCE_MORE_LOG"
+  echo
+  sed -n '/^[0-9]*% tests passed/,$p' build/all/ctest.log
+fi
+exit $status

@@ -21,13 +21,19 @@ include(GoogleTest)
 # native, the 32-bit and the Windows builds side by side.
 set(BMI_TEST_PREFIX "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}/" CACHE STRING "Start of every test name")
 
-# A test program that drives windows runs under Wine through
-# tests/run-once-more.sh, which runs it once more when it fails (see there);
-# every other test runs once.
+# A test program under Wine runs through tests/run-once-more.sh, which runs it
+# once more when it fails (see there); a program that drives no windows gets a
+# limit for its first run, so that a hung start is run again as well. The
+# core's tests elsewhere run once.
 function(bmi_run_once_more_on_failure target)
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
+  cmake_parse_arguments(ARG "" "FIRST_RUN_LIMIT" "" ${ARGN})
+  if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
+    set(runner "${PROJECT_SOURCE_DIR}/tests/run-once-more.sh")
+    if(ARG_FIRST_RUN_LIMIT)
+      list(APPEND runner --first-run-limit ${ARG_FIRST_RUN_LIMIT})
+    endif()
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
-      "${PROJECT_SOURCE_DIR}/tests/run-once-more.sh;${CMAKE_CROSSCOMPILING_EMULATOR}")
+      "${runner};${CMAKE_CROSSCOMPILING_EMULATOR}")
   endif()
 endfunction()
 
@@ -47,6 +53,8 @@ function(bmi_add_test name)
   if(ARG_DESKTOP)
     list(APPEND properties RESOURCE_LOCK desktop)
     bmi_run_once_more_on_failure(${name})
+  else()
+    bmi_run_once_more_on_failure(${name} FIRST_RUN_LIMIT 50)
   endif()
   # The 32-bit Windows build runs under emulated 32-bit Wine (tests/wine32),
   # where a program sometimes crashes or hangs in Wine's own code as it ends;

@@ -76,7 +76,9 @@ if [ ! -f "$WINEPREFIX/.bmi-ready" ]; then
 fi
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w 2>/dev/null || true
-"$wineserver" -p
+# The server's own messages (a list of what it still held when it was stopped
+# has been seen) go to a log beside the prefix, not into the command's output.
+"$wineserver" -p 2>"$WINEPREFIX.server.log"
 # The first Wine process starts the session's system processes (services,
 # the desktop's explorer); they inherit its output. Start them here, away from
 # any pipe a later caller waits on to close.
@@ -127,7 +129,7 @@ if [ -n "${BMI_WINE32:-}" ]; then
   server32 "$BMI_WINE32_PREFIX" -w 2>/dev/null || true
   rm -rf "$BMI_WINE32_PREFIX"
   cp -a "$template" "$BMI_WINE32_PREFIX"
-  server32 "$BMI_WINE32_PREFIX" -p
+  server32 "$BMI_WINE32_PREFIX" -p 2>"$BMI_WINE32_PREFIX.server.log"
   "$wine32" hostname.exe >/dev/null 2>&1 </dev/null || true
 fi
 

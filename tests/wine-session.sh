@@ -84,6 +84,22 @@ fi
 # any pipe a later caller waits on to close.
 "$wine" cmd /c exit >/dev/null 2>&1 </dev/null
 
+# Wine closes the desktop as soon as no program uses it, and the next program
+# that needs one starts a new explorer.exe, which inherits that program's
+# output: under CTest, the test's pipe, so the test did not end until that
+# explorer did. A small program holds the desktop open for the whole session.
+keeper=$root/build/desktop-keeper/desktop_keeper.exe
+if [ ! -f "$keeper" ] || [ "$root/tests/desktop_keeper.c" -nt "$keeper" ]; then
+  mkdir -p "$(dirname "$keeper")"
+  x86_64-w64-mingw32-gcc-posix -O2 -Wall -Wextra -Werror -municode -mwindows \
+    -o "$keeper" "$root/tests/desktop_keeper.c"
+fi
+desktop_ready=$WINEPREFIX.desktop-ready
+rm -f "$desktop_ready"
+"$wine" "$keeper" "Z:$desktop_ready" >/dev/null 2>&1 </dev/null &
+for _ in $(seq 300); do [ -e "$desktop_ready" ] && break; sleep 0.1; done
+[ -e "$desktop_ready" ] || { echo "The Wine session's desktop did not open" >&2; exit 1; }
+
 # --- 32-bit mode (BMI_WINE32=1) --------------------------------------------
 # The shipping build's programs run under 32-bit Wine emulated by qemu-i386
 # (tests/wine32/setup.sh builds it under build/wine32; tests/wine32/wine runs a

@@ -90,6 +90,8 @@ Extended Divide(Extended a, Extended b) {
   return result;
 }
 
+void FailOverflow() { Fail(kOverflow); }
+
 std::int64_t TruncateToInt64(Extended value) {
   Extended unused = 0;
   BeginOperation(value, unused);

@@ -44,6 +44,10 @@ Extended Add(Extended a, Extended b);
 Extended Multiply(Extended a, Extended b);
 Extended Divide(Extended a, Extended b);
 
+// Resets the environment and throws EOverflow, as a checked operation whose
+// result leaves the range does; for code that finds the overflow itself.
+[[noreturn]] void FailOverflow();
+
 // Truncation toward zero; EInvalidOp outside the signed 64-bit range.
 std::int64_t TruncateToInt64(Extended value);
 

@@ -4,11 +4,11 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #include "failures.h"
+#include "number_reading.h"
 
 namespace bmi {
 
@@ -62,36 +62,43 @@ bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
   throw EConvertError("\"" + std::string(text) + "\" is an invalid float");
 }
 
-// The product that makes 10^4933: it overflows, and the checked
-// multiplication fails as the rules ask.
-[[noreturn, gnu::noinline, gnu::cold]] void FailPowerOfTen() {
-  Multiply(kPowers.value[kLargestPower], 10);
-  assert(!"10^4933 is beyond the extended range");
-  std::abort();
-}
+using internal::Rejection;
 
-// v × 10^n or v / 10^n. A power beyond the table overflows while it is made,
-// before the value is touched. Dividing by a power (at least 1) can raise no
-// failing condition; multiplying is checked where it can overflow.
-Extended Scale(Extended v, std::int64_t n, bool divide) {
-  if (n > kLargestPower) FailPowerOfTen();
+// v × 10^n or v / 10^n in place; false, with v untouched, when the power or
+// the product leaves the range. A power beyond the table overflows while it
+// is made, before the value is touched. Dividing by a power (at least 1)
+// cannot overflow. Every condition is masked, so an overflowing product of
+// finite values is an infinity; it is looked for only where a product can
+// overflow.
+bool Scale(Extended& v, std::int64_t n, bool divide) {
+  if (n > kLargestPower) return false;
   const Extended p = kPowers.value[n];
-  if (divide) return v / p;
-  if (n <= kUncheckedPower && std::fabs(v) < kUncheckedMagnitude) return v * p;
-  return Multiply(v, p);
+  if (divide) {
+    v /= p;
+    return true;
+  }
+  if (n <= kUncheckedPower && std::fabs(v) < kUncheckedMagnitude) {
+    v *= p;
+    return true;
+  }
+  const Extended product = v * p;
+  if (std::isinf(product)) return false;
+  v = product;
+  return true;
 }
 
 // Steps 4 to 11 on the text after its first decimal separator became ".";
-// `original` is the text as given, for the failure's message.
-Extended ParseNumber(std::string_view s, std::string_view original) {
+// `value` is set only when nothing is rejected.
+Rejection ParseNumber(std::string_view s, Extended& value) {
   const char* p = s.data();
   const char* end = p + s.size();
   while (p < end && IsBlankOrControl(*p)) ++p;
   while (end > p && IsBlankOrControl(end[-1])) --end;
-  if (end - p > 255) FailInvalidFloat(original);
+  if (end - p > 255) return Rejection::kTooLong;
+  if (p == end) return Rejection::kEmpty;
 
   bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
 
   // The mantissa v := v × 10 + d, each step rounded to 64 bits. While v fits
   // in 64 bits every step is exact, so the digits gather in an integer; from
@@ -124,7 +131,7 @@ Extended ParseNumber(std::string_view s, std::string_view original) {
       break;
     }
   }
-  if (digitCount == 0) FailInvalidFloat(original);
+  if (digitCount == 0) return Rejection::kNoDigit;
   if (!inExtended) v = static_cast<Extended>(whole);
 
   std::int64_t exponent = 0;
@@ -132,11 +139,11 @@ Extended ParseNumber(std::string_view s, std::string_view original) {
   if (p < end && (*p == 'e' || *p == 'E')) {
     ++p;
     if (p < end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
-    if (p == end || static_cast<unsigned>(*p - '0') > 9) FailInvalidFloat(original);
+    if (p == end || static_cast<unsigned>(*p - '0') > 9) return Rejection::kBadExponent;
     for (; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p)
       exponent = std::min(exponent * 10 + (*p - '0'), kExponentCap);
   }
-  if (p != end) FailInvalidFloat(original);
+  if (p != end) return Rejection::kCharacterAfterNumber;
 
   std::int64_t n = 0;
   bool divide = false;
@@ -155,10 +162,12 @@ Extended ParseNumber(std::string_view s, std::string_view original) {
   if (negative) v = -v;
 
   if (n > kPowerSplit) {
-    v = Scale(v, kPowerSplit, divide);
+    if (!Scale(v, kPowerSplit, divide)) return Rejection::kOutOfRange;
     n -= kPowerSplit;
   }
-  return Scale(v, n, divide);
+  if (!Scale(v, n, divide)) return Rejection::kOutOfRange;
+  value = v;
+  return Rejection::kNone;
 }
 
 // ---------------------------------------------------------------------------
@@ -422,32 +431,55 @@ std::string ShortExponentText(Extended value, const std::string& separator) {
 
 Extended StrToFloat(std::string_view text) { return StrToFloat(text, DefaultFormatSettings); }
 
-Extended StrToFloat(std::string_view text, const TFormatSettings& settings) {
+namespace {
+
+// Inlined into both of its callers, so that StrToFloat pays for no extra call.
+[[gnu::always_inline]] inline Rejection ReadText(std::string_view text, const TFormatSettings& settings,
+                                                 Extended& value) {
   const std::string& decimal = settings.DecimalSeparator;
   const std::string& thousands = settings.ThousandSeparator;
 
   // 1, 2. The separators are looked for in the text exactly as given, before
   // anything is removed from it.
   if (!thousands.empty() && thousands != decimal && text.find(thousands) != std::string_view::npos)
-    FailInvalidFloat(text);
-  if (decimal == ".") return ParseNumber(text, text);
-  if (text.find('.') != std::string_view::npos) FailInvalidFloat(text);
+    return Rejection::kThousandSeparator;
+  if (decimal == ".") return ParseNumber(text, value);
+  if (text.find('.') != std::string_view::npos) return Rejection::kPointWithOtherSeparator;
 
   // 3. Only the first decimal separator becomes the point; a second one stays
-  // and fails below.
+  // and is rejected as a character after the number.
   const std::size_t at = decimal.empty() ? std::string_view::npos : text.find(decimal);
-  if (at == std::string_view::npos) return ParseNumber(text, text);
+  if (at == std::string_view::npos) return ParseNumber(text, value);
   const std::size_t size = text.size() - decimal.size() + 1;
   char buffer[320];
   if (size <= sizeof buffer) {
     std::memcpy(buffer, text.data(), at);
     buffer[at] = '.';
     std::memcpy(buffer + at + 1, text.data() + at + decimal.size(), text.size() - at - decimal.size());
-    return ParseNumber({buffer, size}, text);
+    return ParseNumber({buffer, size}, value);
   }
   std::string s(text);
   s.replace(at, decimal.size(), ".");
-  return ParseNumber(s, text);
+  return ParseNumber(s, value);
+}
+
+}  // namespace
+
+namespace internal {
+
+Rejection ReadNumberText(std::string_view text, const TFormatSettings& settings, Extended& value) {
+  return ReadText(text, settings, value);
+}
+
+}  // namespace internal
+
+Extended StrToFloat(std::string_view text, const TFormatSettings& settings) {
+  Extended value = 0;
+  const Rejection rejection = ReadText(text, settings, value);
+  if (rejection == Rejection::kNone) [[likely]]
+    return value;
+  if (rejection == Rejection::kOutOfRange) FailOverflow();
+  FailInvalidFloat(text);
 }
 
 std::string FixedDigitText(Extended value, int places) { return DigitText(value, Notation::kFixed, places); }

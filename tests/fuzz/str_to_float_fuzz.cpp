@@ -4,7 +4,8 @@
 //
 // Properties: the text fails with the invalid-number failure exactly when it
 // breaks the rules of a number text (checked by a grammar of its own below),
-// with the text as given in the message; a number fails only with the
+// with the text as given in the message, and the reading names the first rule
+// the grammar finds broken; a number fails only with the
 // overflow failure, and only where the power of ten or the value leaves the
 // extended range; otherwise the value is the decimal value within the
 // rounding that the steps allow, exactly the nearest extended for up to 19
@@ -17,12 +18,14 @@
 #include <string>
 
 #include "bmi/extended.h"
+#include "bmi/number_reading.h"
 #include "bmi/number_text.h"
 #include "fuzz_support.h"
 
 namespace {
 
 using bmi::Extended;
+using bmi::internal::Rejection;
 using fuzz::Failure;
 using fuzz::Require;
 
@@ -31,6 +34,7 @@ using fuzz::Require;
 // beyond which every power of ten fails alike).
 struct NumberText {
   bool valid = false;
+  Rejection broken = Rejection::kNone;  // the first rule broken, when not valid
   bool negative = false;
   std::string digits;
   std::int64_t fractionDigits = 0;
@@ -43,8 +47,13 @@ NumberText Parse(std::string_view text, const bmi::TFormatSettings& settings) {
   const std::string& decimal = settings.DecimalSeparator;
   const std::string& thousands = settings.ThousandSeparator;
   NumberText number;
-  if (thousands != decimal && text.find(thousands) != std::string_view::npos) return number;
-  if (decimal != "." && text.find('.') != std::string_view::npos) return number;
+  auto broken = [&](Rejection rejection) {
+    number.broken = rejection;
+    return number;
+  };
+  if (thousands != decimal && text.find(thousands) != std::string_view::npos)
+    return broken(Rejection::kThousandSeparator);
+  if (decimal != "." && text.find('.') != std::string_view::npos) return broken(Rejection::kPointWithOtherSeparator);
   std::string s(text);
   if (decimal != ".") {
     const std::size_t at = s.find(decimal);
@@ -55,21 +64,37 @@ NumberText Parse(std::string_view text, const bmi::TFormatSettings& settings) {
   std::size_t begin = 0;
   while (begin < s.size() && blank(s[begin])) ++begin;
   s.erase(0, begin);
-  if (s.size() > 255) return number;
+  if (s.size() > 255) return broken(Rejection::kTooLong);
+  if (s.empty()) return broken(Rejection::kEmpty);
 
-  static const std::regex kNumber(R"(([+-]?)([0-9]*)(?:\.([0-9]*))?(?:[eE]([+-]?)([0-9]+))?)");
+  // The mantissa, then the exponent part, each as far as it goes.
+  static const std::regex kMantissa(R"(([+-]?)([0-9]*)(?:\.([0-9]*))?)");
+  static const std::regex kExponent(R"([eE]([+-]?)([0-9]+))");
   std::smatch parts;
-  if (!std::regex_match(s, parts, kNumber)) return number;
+  std::regex_search(s, parts, kMantissa, std::regex_constants::match_continuous);
   const std::string integer = parts[2].str();
   const std::string fraction = parts[3].str();
-  if (integer.empty() && fraction.empty()) return number;
+  if (integer.empty() && fraction.empty()) return broken(Rejection::kNoDigit);
+  const std::string afterMantissa = parts.suffix().str();
+  std::string exponentSign;
+  std::string exponentDigits;
+  std::string rest = afterMantissa;
+  if (!afterMantissa.empty() && (afterMantissa[0] == 'e' || afterMantissa[0] == 'E')) {
+    std::smatch exponent;
+    if (!std::regex_search(afterMantissa, exponent, kExponent, std::regex_constants::match_continuous))
+      return broken(Rejection::kBadExponent);
+    exponentSign = exponent[1].str();
+    exponentDigits = exponent[2].str();
+    rest = exponent.suffix().str();
+  }
+  if (!rest.empty()) return broken(Rejection::kCharacterAfterNumber);
 
   number.valid = true;
   number.negative = parts[1].str() == "-";
   number.digits = integer + fraction;
   number.fractionDigits = static_cast<std::int64_t>(fraction.size());
-  for (char d : parts[5].str()) number.exponent = std::min(number.exponent * 10 + (d - '0'), kExponentLimit);
-  if (parts[4].str() == "-") number.exponent = -number.exponent;
+  for (char d : exponentDigits) number.exponent = std::min(number.exponent * 10 + (d - '0'), kExponentLimit);
+  if (exponentSign == "-") number.exponent = -number.exponent;
   return number;
 }
 
@@ -88,7 +113,12 @@ void Check(std::string_view text, const bmi::TFormatSettings& settings) {
                               fuzz::Visible(settings.DecimalSeparator) + "' and '" +
                               fuzz::Visible(settings.ThousandSeparator) + "'";
   const NumberText number = Parse(text, settings);
+  Extended read = 0;
+  const Rejection rejection = bmi::internal::ReadNumberText(text, settings, read);
   if (!number.valid) {
+    Require(rejection == number.broken, subject + ": rejected as " + std::to_string(static_cast<int>(rejection)) +
+                                            ", the first rule broken is " +
+                                            std::to_string(static_cast<int>(number.broken)));
     Require(outcome.failure == Failure::kConvert,
             subject + ": no number text, but " + fuzz::FailureName(outcome.failure));
     Require(outcome.message == fuzz::InvalidFloatMessage(text),
@@ -97,6 +127,10 @@ void Check(std::string_view text, const bmi::TFormatSettings& settings) {
   }
   Require(outcome.failure == Failure::kNone || outcome.failure == Failure::kOverflow,
           subject + ": a number text, but " + fuzz::FailureName(outcome.failure));
+  Require(rejection == (outcome.failure == Failure::kNone ? Rejection::kNone : Rejection::kOutOfRange),
+          subject + ": a number text, rejected as " + std::to_string(static_cast<int>(rejection)));
+  Require(rejection != Rejection::kNone || (read == value && std::signbit(read) == std::signbit(value)),
+          subject + ": read as " + Hex(read) + ", converted to " + Hex(value));
 
   // The power of ten n and whether the steps divide by it; above 4930 it is
   // applied as 10^4930 and then the rest, and a rest of 4933 or more is itself

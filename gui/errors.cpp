@@ -21,11 +21,6 @@ std::function<void(TForm&)>& MutableMinimizeHandler() {
   return handler;
 }
 
-std::function<void(const std::string&)>& MutableSettingChangeHandler() {
-  static std::function<void(const std::string&)> handler;
-  return handler;
-}
-
 }  // namespace
 
 Win32Error::Win32Error(const char* function, DWORD error)
@@ -59,16 +54,9 @@ void SetMinimizeHandler(std::function<void(TForm&)> handler) {
   MutableMinimizeHandler() = std::move(handler);
 }
 
-void SetSettingChangeHandler(std::function<void(const std::string&)> handler) {
-  MutableSettingChangeHandler() = std::move(handler);
-}
-
 namespace detail {
 const std::function<void(TForm&)>& CloseHandler() { return MutableCloseHandler(); }
 const std::function<void(TForm&)>& MinimizeHandler() { return MutableMinimizeHandler(); }
-const std::function<void(const std::string&)>& SettingChangeHandler() {
-  return MutableSettingChangeHandler();
-}
 }  // namespace detail
 
 }  // namespace gui

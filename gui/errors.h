@@ -79,14 +79,9 @@ void SetCloseHandler(std::function<void(TForm&)> handler);
 // minimises itself.
 void SetMinimizeHandler(std::function<void(TForm&)> handler);
 
-// Called when a form receives WM_SETTINGCHANGE, with the name of the changed
-// area (lParam of the message, may be empty), UTF-8.
-void SetSettingChangeHandler(std::function<void(const std::string& area)> handler);
-
 namespace detail {
 const std::function<void(TForm&)>& CloseHandler();
 const std::function<void(TForm&)>& MinimizeHandler();
-const std::function<void(const std::string&)>& SettingChangeHandler();
 }  // namespace detail
 
 }  // namespace gui

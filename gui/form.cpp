@@ -24,8 +24,6 @@ ATOM TForm::WindowClass() {
   static const ATOM atom = [] {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -36,7 +34,7 @@ ATOM TForm::WindowClass() {
     windowClass.hIconSm = static_cast<HICON>(
         LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                    GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-    return Check(RegisterClassExW(&windowClass), "RegisterClassExW");
+    return RegisterWindowClass(windowClass);
   }();
   return atom;
 }
@@ -75,23 +73,19 @@ bool PreTranslateMessage(MSG& message) {
 TForm::TForm() = default;
 
 TForm::~TForm() {
-  if (handle) {
-    // From here on the window's messages no longer reach this object.
-    SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
-  }
+  // The controls go first, while the form's window still stands; the
+  // notifications their going sends no longer reach the form.
+  Detach();
   controls.clear();
-  if (handle) DestroyWindow(handle);
 }
 
 TForm* TForm::FromWindow(HWND window) {
   if (!window) return nullptr;
-  const HWND root = GetAncestor(window, GA_ROOT);
-  if (!root || GetClassLongPtrW(root, GCW_ATOM) != WindowClass()) return nullptr;
-  return reinterpret_cast<TForm*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+  return dynamic_cast<TForm*>(Window::FromHandle(GetAncestor(window, GA_ROOT)));
 }
 
 void TForm::LoadLayoutResource(std::string_view className, const HandlerMap& handlers) {
-  assert(!handle && "the layout of a form is loaded once");
+  assert(!Handle() && "the layout of a form is loaded once");
   const std::string resourceName = UpperCase(className);
   const std::string_view text = FindResourceData(resourceName, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
   if (text.empty() && RequireDerivedFormResource) {
@@ -116,10 +110,8 @@ void TForm::LoadLayoutResource(std::string_view className, const HandlerMap& han
   RECT frame{layout.Left, layout.Top, layout.Left + clientWidth, layout.Top + clientHeight};
   Check(AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0), "AdjustWindowRectEx");
   const std::wstring title = Widen(caption);
-  Check(CreateWindowExW(0, MAKEINTATOM(WindowClass()), title.c_str(), kFormStyle, frame.left,
-                        frame.top, frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                        nullptr, GetModuleHandleW(nullptr), this),
-        "CreateWindowExW");
+  CreateHandle(WindowClass(), 0, title, kFormStyle, frame.left, frame.top, frame.right - frame.left,
+               frame.bottom - frame.top, nullptr);
 
   for (const ControlLayout& item : layout.Controls) {
     std::unique_ptr<TControl> control;
@@ -156,7 +148,7 @@ void TForm::LoadLayoutResource(std::string_view className, const HandlerMap& han
     }
     controls.push_back(std::move(control));
     if (auto* windowed = dynamic_cast<TWinControl*>(controls.back().get())) {
-      windowed->CreateHandle(handle, font.Get());
+      windowed->CreateHandle(Handle(), font.Get());
     }
   }
 }
@@ -185,8 +177,8 @@ void TForm::Show() {
     const auto first = std::find_if(list.begin(), list.end(), [](const TWinControl* c) { return c->TabStop(); });
     if (first != list.end()) lastFocus = (*first)->Handle();
   }
-  ShowWindow(handle, SW_SHOWNORMAL);
-  SetForegroundWindow(handle);
+  ShowWindow(Handle(), SW_SHOWNORMAL);
+  SetForegroundWindow(Handle());
   if (!FocusedControl()) MoveFocus(nullptr, +1, true);
 }
 
@@ -194,7 +186,7 @@ void TForm::Close() {
   if (const auto& handler = detail::CloseHandler()) {
     handler(*this);
   } else {
-    ShowWindow(handle, SW_HIDE);
+    ShowWindow(Handle(), SW_HIDE);
   }
 }
 
@@ -262,25 +254,7 @@ bool TForm::PreTranslateMessage(const MSG& message) {
   }
 }
 
-LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    form->handle = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-  }
-  auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!form) return DefWindowProcW(window, message, wParam, lParam);
-  LRESULT result = 0;
-  try {
-    result = form->HandleMessage(message, wParam, lParam);
-  } catch (...) {
-    DeliverCurrentFailure();
-  }
-  return result;
-}
-
 LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  const HWND window = handle;
   switch (message) {
     case WM_PAINT:
       OnPaint();
@@ -298,34 +272,24 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       Close();
       return 0;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_MINIMIZE) {
-        if (const auto& handler = detail::MinimizeHandler()) {
-          handler(*this);
-          return 0;
-        }
-      }
+      if (OnSysCommand(wParam)) return 0;
       break;
-    case WM_SETTINGCHANGE:
-      OnSettingChange(reinterpret_cast<const wchar_t*>(lParam));
-      break;
-    case WM_NCDESTROY:
-      OnNcDestroy();
-      return DefWindowProcW(window, message, wParam, lParam);
     default:
       break;
   }
-  return DefWindowProcW(window, message, wParam, lParam);
+  return DefWindowProcW(Handle(), message, wParam, lParam);
 }
 
-void TForm::OnNcDestroy() {
-  // Destroyed from outside (with an owner window, say): the form stays,
-  // without a window, and hears nothing more.
-  SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
-  handle = nullptr;
+bool TForm::OnSysCommand(WPARAM command) {
+  if ((command & 0xFFF0) != SC_MINIMIZE) return false;
+  const auto& handler = detail::MinimizeHandler();
+  if (!handler) return false;
+  handler(*this);
+  return true;
 }
 
 void TForm::OnPaint() {
-  PaintDc paint(handle);
+  PaintDc paint(Handle());
   for (const auto& control : controls) {
     auto* graphic = dynamic_cast<TGraphicControl*>(control.get());
     RECT bounds = graphic ? graphic->BoundsRect() : RECT{};
@@ -360,12 +324,6 @@ bool TForm::OnActivate(bool active) {
     }
   }
   return false;
-}
-
-void TForm::OnSettingChange(const wchar_t* area) {
-  if (const auto& handler = detail::SettingChangeHandler()) {
-    handler(area ? Narrow(area) : std::string());
-  }
 }
 
 }  // namespace gui

@@ -16,6 +16,7 @@
 #include "controls.h"
 #include "errors.h"
 #include "handles.h"
+#include "window.h"
 
 namespace gui {
 
@@ -32,7 +33,7 @@ void InitializeWidgets();
 // of a form and must not be dispatched.
 bool PreTranslateMessage(MSG& message);
 
-class TForm : public TObject {
+class TForm : public TObject, public Window {
  public:
   TForm();
   ~TForm() override;
@@ -40,7 +41,6 @@ class TForm : public TObject {
   TForm(const TForm&) = delete;
   TForm& operator=(const TForm&) = delete;
 
-  HWND Handle() const noexcept { return handle; }
   const std::string& Caption() const noexcept { return caption; }
   // The form's font, the system's message font; owned by the form.
   HFONT Font() const noexcept { return font.Get(); }
@@ -108,15 +108,12 @@ class TForm : public TObject {
   void MoveFocus(TWinControl* from, int step, bool tabStopsOnly);
 
   static ATOM WindowClass();
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnPaint();
   void OnCommand(HWND control, WORD code);
   bool OnActivate(bool active);
-  void OnSettingChange(const wchar_t* area);
-  void OnNcDestroy();
+  bool OnSysCommand(WPARAM command);
 
-  HWND handle = nullptr;
   std::string caption;
   gui::Font font;
   std::vector<std::unique_ptr<TControl>> controls;

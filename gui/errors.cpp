@@ -24,11 +24,11 @@ std::function<void(TForm&)>& MutableMinimizeHandler() {
 }  // namespace
 
 Win32Error::Win32Error(const char* function, DWORD error)
-    : std::runtime_error(std::string(function) + " failed (error " + std::to_string(error) + ")"),
+    : base::Exception(std::string(function) + " failed (error " + std::to_string(error) + ")"),
       code(error) {}
 
 LayoutError::LayoutError(int lineNumber, const std::string& message)
-    : std::runtime_error("line " + std::to_string(lineNumber) + ": " + message), line(lineNumber) {}
+    : base::Exception("line " + std::to_string(lineNumber) + ": " + message), line(lineNumber) {}
 
 void SetFailureHandler(std::function<void(std::exception_ptr)> handler) {
   FailureHandler() = std::move(handler);

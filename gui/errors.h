@@ -6,15 +6,16 @@
 
 #include <exception>
 #include <functional>
-#include <stdexcept>
 #include <string>
+
+#include "base/base.h"
 
 namespace gui {
 
 class TForm;
 
 // A Win32 call that failed; `Code()` is GetLastError() right after the call.
-class Win32Error : public std::runtime_error {
+class Win32Error : public base::Exception {
  public:
   // `function` names the call that failed, e.g. "CreateCompatibleDC".
   explicit Win32Error(const char* function, DWORD error = GetLastError());
@@ -27,7 +28,7 @@ class Win32Error : public std::runtime_error {
 
 // A layout text that the reader does not understand; the message starts with
 // "line N: ".
-class LayoutError : public std::runtime_error {
+class LayoutError : public base::Exception {
  public:
   LayoutError(int lineNumber, const std::string& message);
 
@@ -38,9 +39,9 @@ class LayoutError : public std::runtime_error {
 };
 
 // A form class whose layout resource is missing from the program.
-class EResNotFound : public std::runtime_error {
+class EResNotFound : public base::Exception {
  public:
-  using std::runtime_error::runtime_error;
+  using base::Exception::Exception;
 };
 
 // Returns its argument, or throws Win32Error when it is null / FALSE.

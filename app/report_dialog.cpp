@@ -1,7 +1,6 @@
 #include "app/report_dialog.h"
 
-#include <commctrl.h>
-#include <uxtheme.h>
+#include "gui/win32.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "controls.h"
 
-#include <commctrl.h>
+#include "win32.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,7 +1,6 @@
 #include "form.h"
 
-#include <objbase.h>
-#include <commctrl.h>
+#include "win32.h"
 
 #include <algorithm>
 #include <cassert>

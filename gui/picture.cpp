@@ -1,6 +1,6 @@
 #include "picture.h"
 
-#include <wincodec.h>
+#include "win32.h"
 
 #include <cstring>
 #include <string>

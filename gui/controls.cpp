@@ -265,9 +265,8 @@ void TRadioButton::CreateHandle(HWND parentWindow, HFONT font) {
 
 void TRadioButton::SetChecked(bool value) {
   if (value && Parent()) {
-    for (const auto& control : Parent()->Controls()) {
-      auto* other = dynamic_cast<TRadioButton*>(control.get());
-      if (other && other != this) other->SetChecked(false);
+    for (TRadioButton* other : Parent()->RadioButtons()) {
+      if (other != this) other->SetChecked(false);
     }
   }
   checked = value;

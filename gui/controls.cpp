@@ -51,7 +51,7 @@ void TControl::SetBounds(int newLeft, int newTop, int newWidth, int newHeight) {
 void TGraphicControl::Invalidate() {
   if (!Parent() || !Parent()->Handle()) return;
   const RECT area = BoundsRect();
-  InvalidateRect(Parent()->Handle(), &area, TRUE);
+  InvalidateRect(Parent()->Handle(), &area, PaintsEveryPixel() ? FALSE : TRUE);
 }
 
 TLabel::TLabel(TForm* owner, std::string controlName, const TBounds& bounds, std::string text,
@@ -101,6 +101,10 @@ TCanvas& TImage::Canvas() {
     picture.reset();
   }
   return *canvas;
+}
+
+bool TImage::PaintsEveryPixel() const {
+  return canvas && canvas->Width() >= Width() && canvas->Height() >= Height();
 }
 
 void TImage::Paint(HDC dc) {

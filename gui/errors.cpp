@@ -1,5 +1,6 @@
 #include "errors.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace gui {
@@ -26,6 +27,14 @@ std::function<void(TForm&)>& MutableMinimizeHandler() {
 Win32Error::Win32Error(const char* function, DWORD error)
     : base::Exception(std::string(function) + " failed (error " + std::to_string(error) + ")"),
       code(error) {}
+
+Win32Error::Win32Error(DWORD error, const std::string& message) : base::Exception(message), code(error) {}
+
+Win32Error Win32Error::FromHResult(const char* function, DWORD result) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(result));
+  return Win32Error(result, std::string(function) + " failed (error " + hex + ")");
+}
 
 LayoutError::LayoutError(int lineNumber, const std::string& message)
     : base::Exception("line " + std::to_string(lineNumber) + ": " + message), line(lineNumber) {}

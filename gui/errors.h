@@ -20,9 +20,15 @@ class Win32Error : public base::Exception {
   // `function` names the call that failed, e.g. "CreateCompatibleDC".
   explicit Win32Error(const char* function, DWORD error = GetLastError());
 
+  // A COM call that failed with the HRESULT `result`; the message shows it in
+  // hex (0x80070057), the form in which HRESULTs are looked up.
+  static Win32Error FromHResult(const char* function, DWORD result);
+
   DWORD Code() const noexcept { return code; }
 
  private:
+  Win32Error(DWORD error, const std::string& message);
+
   DWORD code;
 };
 

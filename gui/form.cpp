@@ -58,7 +58,7 @@ void InitializeWidgets() {
   Check(InitCommonControlsEx(&classes), "InitCommonControlsEx");
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (FAILED(com) && com != RPC_E_CHANGED_MODE) {
-    throw Win32Error("CoInitializeEx", static_cast<DWORD>(com));
+    throw Win32Error::FromHResult("CoInitializeEx", static_cast<DWORD>(com));
   }
 }
 

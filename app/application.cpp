@@ -111,31 +111,36 @@ void TApplication::Initialize() {
   icon = LoadProgramIcon(instance, SM_CXICON, SM_CYICON);
   smallIcon = LoadProgramIcon(instance, SM_CXSMICON, SM_CYSMICON);
 
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = WindowProc;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = icon;
-  windowClass.hIconSm = smallIcon;
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = kWindowClass;
-  gui::Check(RegisterClassExW(&windowClass), "RegisterClassExW");
+  buttonWindow.emplace(*this, EffectiveTitle(), icon, smallIcon);
+  appInitialized = true;
+}
 
-  // Zero size and off nowhere: a window only for the task-bar button, which
-  // shows its caption and icon; the forms it owns get no button of their own.
-  const std::wstring title = gui::Widen(EffectiveTitle());
-  handle = gui::Check(CreateWindowExW(0, kWindowClass, title.c_str(),
-                                      WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-                                      GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
-                                      nullptr, nullptr, instance, nullptr),
-                      "CreateWindowExW");
-  if (HMENU menu = GetSystemMenu(handle, FALSE)) {
+ApplicationWindow::ApplicationWindow(TApplication& owner, const std::string& title, HICON icon, HICON smallIcon)
+    : application(owner) {
+  // Zero size and off nowhere: a window only for the task-bar button.
+  CreateHandle(WindowClass(icon, smallIcon), 0, gui::Widen(title),
+               WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+               GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr);
+  if (HMENU menu = GetSystemMenu(Handle(), FALSE)) {
     DeleteMenu(menu, SC_MOVE, MF_BYCOMMAND);
     DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
     DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
   }
-  appInitialized = true;
-  SetIcons(handle, icon, smallIcon);
+  SetIcons(Handle(), icon, smallIcon);
+}
+
+ATOM ApplicationWindow::WindowClass(HICON icon, HICON smallIcon) {
+  // The icons are shared resources: the same handles at every call.
+  static const ATOM atom = [&] {
+    WNDCLASSEXW windowClass{};
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hIcon = icon;
+    windowClass.hIconSm = smallIcon;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = kWindowClass;
+    return RegisterWindowClass(windowClass);
+  }();
+  return atom;
 }
 
 void TApplication::AddForm(gui::TForm* form) {
@@ -143,8 +148,8 @@ void TApplication::AddForm(gui::TForm* form) {
   // The creation handler runs once, before the window shows; a failure in it
   // is reported and dropped (the form does that).
   form->DoCreate();
-  if (handle) {
-    SetWindowLongPtrW(form->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(handle));
+  if (Handle()) {
+    SetWindowLongPtrW(form->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(Handle()));
     SetIcons(form->Handle(), icon, smallIcon);
   }
   if (!MainForm) MainForm = form;
@@ -152,7 +157,7 @@ void TApplication::AddForm(gui::TForm* form) {
 
 void TApplication::Run() {
   if (MainForm && ShowMainForm) {
-    if (handle) ShowWindow(handle, SW_SHOWNA);
+    if (Handle()) ShowWindow(Handle(), SW_SHOWNA);
     MainForm->Show();
   }
   do {
@@ -202,7 +207,7 @@ void TApplication::MinimizeForm(gui::TForm& form) {
 }
 
 void TApplication::Minimize() {
-  if (!handle || IsIconic(handle)) return;
+  if (!Handle() || IsIconic(Handle())) return;
   // The forms hide, each keeping its place and the control with the focus
   // (a form notes that when it is left); the button stays, minimised.
   for (const auto& form : components) {
@@ -211,12 +216,12 @@ void TApplication::Minimize() {
       ShowWindow(form->Handle(), SW_HIDE);
     }
   }
-  ShowWindow(handle, SW_MINIMIZE);
+  ShowWindow(Handle(), SW_MINIMIZE);
 }
 
 void TApplication::Restore() {
-  if (!handle || !IsIconic(handle)) return;
-  ShowWindow(handle, SW_RESTORE);
+  if (!Handle() || !IsIconic(Handle())) return;
+  ShowWindow(Handle(), SW_RESTORE);
   const std::vector<HWND> forms = std::exchange(hiddenForms, {});
   for (HWND form : forms) {
     if (IsWindow(form)) ShowWindow(form, SW_SHOW);
@@ -231,7 +236,7 @@ void TApplication::ActivateMainForm() {
     // A modal report is open: it takes the activation.
     const std::vector<HWND> open = ThreadWindows(IsEnabledAndVisible);
     const auto dialog = std::find_if(open.begin(), open.end(), [&](HWND window) {
-      return window != handle && GetWindow(window, GW_OWNER) != nullptr;
+      return window != Handle() && GetWindow(window, GW_OWNER) != nullptr;
     });
     if (dialog == open.end()) return;
     target = *dialog;
@@ -281,7 +286,7 @@ void TApplication::ShowException(const std::exception& failure) {
 
   HWND owner = GetActiveWindow();
   if (!owner && MainForm) owner = MainForm->Handle();
-  if (!owner) owner = handle;
+  if (!owner) owner = Handle();
 
   ReportAnswer answer;
   {
@@ -315,10 +320,7 @@ std::string TApplication::EffectiveTitle() const {
 void TApplication::Shutdown() {
   while (!components.empty()) components.pop_back();
   MainForm = nullptr;
-  if (handle) {
-    DestroyWindow(handle);
-    handle = nullptr;
-  }
+  buttonWindow.reset();
 }
 
 void TApplication::Halt(int code) {
@@ -327,55 +329,66 @@ void TApplication::Halt(int code) {
   ExitProcess(static_cast<UINT>(code));
 }
 
-LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  try {
-    return Application.HandleMessage(window, message, wParam, lParam);
-  } catch (...) {
-    Application.HandleException(&Application, std::current_exception());
-    return 0;
-  }
-}
-
-LRESULT TApplication::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ApplicationWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CLOSE:
-      // The task-bar button's close: passed on to the main window.
-      if (MainForm) MainForm->Close();
+      OnClose();
       return 0;
     case WM_QUERYENDSESSION:
       return TRUE;
     case WM_SYSCOMMAND:
-      // The task-bar button: the shell minimises and restores through the
-      // window that carries it.
-      switch (wParam & 0xFFF0) {
-        case SC_MINIMIZE:
-          Minimize();
-          return 0;
-        case SC_RESTORE:
-          if (IsIconic(window)) {
-            Restore();
-            return 0;
-          }
-          break;
-        default:
-          break;
-      }
+      if (OnSysCommand(wParam)) return 0;
       break;
     case WM_ACTIVATE:
-      // Activated through its button or Alt+Tab while the forms show: the
-      // main form takes over, once this activation is done.
-      if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(window)) PostMessageW(window, kActivateMainForm, 0, 0);
+      OnActivate(LOWORD(wParam) != WA_INACTIVE);
       break;
     case kActivateMainForm:
-      if (GetActiveWindow() == window && !IsIconic(window)) ActivateMainForm();
+      OnActivateMainForm();
       return 0;
     case WM_SETTINGCHANGE:
-      GetFormatSettings();
+      OnSettingChange();
       break;
     default:
       break;
   }
-  return DefWindowProcW(window, message, wParam, lParam);
+  return DefWindowProcW(Handle(), message, wParam, lParam);
+}
+
+void ApplicationWindow::OnClose() {
+  // The task-bar button's close: passed on to the main window.
+  if (application.MainForm) application.MainForm->Close();
+}
+
+bool ApplicationWindow::OnSysCommand(WPARAM command) {
+  // The task-bar button: the shell minimises and restores through the
+  // window that carries it.
+  switch (command & 0xFFF0) {
+    case SC_MINIMIZE:
+      application.Minimize();
+      return true;
+    case SC_RESTORE:
+      if (!IsIconic(Handle())) return false;
+      application.Restore();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ApplicationWindow::OnActivate(bool active) {
+  // Activated through its button or Alt+Tab while the forms show: the main
+  // form takes over, once this activation is done.
+  if (active && !IsIconic(Handle())) PostMessageW(Handle(), kActivateMainForm, 0, 0);
+}
+
+void ApplicationWindow::OnActivateMainForm() {
+  if (GetActiveWindow() == Handle() && !IsIconic(Handle())) application.ActivateMainForm();
+}
+
+void ApplicationWindow::OnSettingChange() {
+  // Every top-level window hears a change of settings; this one, made first
+  // and kept to the end, re-reads the separators for the whole program.
+  GetFormatSettings();
 }
 
 int RunProgram(void (*mainRoutine)()) {
@@ -383,7 +396,6 @@ int RunProgram(void (*mainRoutine)()) {
   gui::SetFailureHandler([](std::exception_ptr failure) { Application.HandleException(nullptr, failure); });
   gui::SetCloseHandler([](gui::TForm& form) { Application.CloseForm(form); });
   gui::SetMinimizeHandler([](gui::TForm& form) { Application.MinimizeForm(form); });
-  gui::SetSettingChangeHandler([](const std::string&) { GetFormatSettings(); });
   try {
     mainRoutine();
   } catch (...) {

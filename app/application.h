@@ -8,11 +8,13 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bmi/failures.h"
 #include "gui/form.h"
+#include "gui/window.h"
 
 namespace app {
 
@@ -20,6 +22,27 @@ namespace app {
 class EAbort : public bmi::Exception {
  public:
   using bmi::Exception::Exception;
+};
+
+class TApplication;
+
+// The hidden window that carries the task-bar button, with the program's
+// caption and icon; the forms it owns get no button of their own. Its
+// messages are the application's.
+class ApplicationWindow : public gui::Window {
+ public:
+  ApplicationWindow(TApplication& owner, const std::string& title, HICON icon, HICON smallIcon);
+
+ private:
+  static ATOM WindowClass(HICON icon, HICON smallIcon);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnClose();
+  bool OnSysCommand(WPARAM command);
+  void OnActivate(bool active);
+  void OnActivateMainForm();
+  void OnSettingChange();
+
+  TApplication& application;
 };
 
 class TApplication {
@@ -83,7 +106,7 @@ class TApplication {
 
   // The hidden window that carries the task-bar button (null before
   // Initialize and after the shutdown).
-  HWND Handle() const noexcept { return handle; }
+  HWND Handle() const noexcept { return buttonWindow ? buttonWindow->Handle() : nullptr; }
 
   bool AppInitialized() const noexcept { return appInitialized; }
   bool AppNoExceptionMessages() const noexcept { return appNoExceptionMessages; }
@@ -98,17 +121,17 @@ class TApplication {
   bool ProcessMessage();
   void AddForm(gui::TForm* form);
 
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend class ApplicationWindow;
 
   // The main form, or the modal report over it, takes the activation.
   void ActivateMainForm();
 
-  HWND handle = nullptr;
   // Shared resource icons at the system's big and small sizes: not destroyed.
   HICON icon = nullptr;
   HICON smallIcon = nullptr;
   std::vector<HWND> hiddenForms;  // not owned: shown again by Restore
+  // Declared first, so the forms it owns go before it.
+  std::optional<ApplicationWindow> buttonWindow;
   std::vector<std::unique_ptr<gui::TForm>> components;
   bool appInitialized = false;
   bool appHandlingException = false;

@@ -2,7 +2,7 @@
 // and the number separators read from it.
 #pragma once
 
-#include <windows.h>
+#include "gui/win32.h"
 
 #include "bmi/number_text.h"
 

@@ -1,7 +1,6 @@
 #include "app/report_dialog.h"
 
-#include <commctrl.h>
-#include <uxtheme.h>
+#include "gui/win32.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "gui/errors.h"
+#include "gui/handles.h"
 
 namespace app {
 namespace {
@@ -116,13 +116,18 @@ void LayOut(HWND dialog) {
   const int margin = 12;
   const int iconSize = GetSystemMetrics(SM_CXICON);
   RECT textArea{0, 0, 400, 0};
-  {
-    HDC dc = GetDC(textControl);
-    HFONT font = reinterpret_cast<HFONT>(SendMessageW(textControl, WM_GETFONT, 0, 0));
-    HGDIOBJ previous = SelectObject(dc, font);
-    DrawTextW(dc, text.c_str(), length, &textArea, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(dc, previous);
-    ReleaseDC(textControl, dc);
+  try {
+    const gui::WindowDc dc(textControl);
+    // No font set: the DC's own, the system font, measures the text.
+    std::optional<gui::SelectedObject> selected;
+    if (const auto font = reinterpret_cast<HFONT>(SendMessageW(textControl, WM_GETFONT, 0, 0))) {
+      selected.emplace(dc.Get(), font);
+    }
+    DrawTextW(dc.Get(), text.c_str(), length, &textArea, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  } catch (const gui::Win32Error&) {
+    // Inside the dialog's procedure: nothing may leave it. The text is then
+    // laid out with no height of its own, as the system leaves a failed
+    // measurement.
   }
   const int textWidth = textArea.right - textArea.left;
   const int textHeight = textArea.bottom - textArea.top;

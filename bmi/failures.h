@@ -3,22 +3,11 @@
 // by the application's failure report, which shows its message.
 #pragma once
 
-#include <exception>
-#include <string>
+#include "base/base.h"
 
 namespace bmi {
 
-class Exception : public std::exception {
- public:
-  explicit Exception(std::string text) : message(std::move(text)) {}
-
-  // UTF-8.
-  const std::string& Message() const noexcept { return message; }
-  const char* what() const noexcept override { return message.c_str(); }
-
- private:
-  std::string message;
-};
+using base::Exception;
 
 // A text that is no decimal number.
 class EConvertError : public Exception {

@@ -5,20 +5,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/base.h"
+
 namespace bmi {
 
-// 00BBGGRR: red in the low byte.
-using TGraphicsColor = std::int32_t;
-
-inline constexpr TGraphicsColor clWhite = 0xFFFFFF;
-inline constexpr TGraphicsColor clRed = 0x0000FF;
-
-struct TRect {
-  std::int32_t Left = 0;
-  std::int32_t Top = 0;
-  std::int32_t Right = 0;
-  std::int32_t Bottom = 0;
-};
+using base::clRed;
+using base::clWhite;
+using base::TGraphicsColor;
+using base::TRect;
 
 class ResultPanel {
  public:

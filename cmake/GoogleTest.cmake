@@ -83,3 +83,25 @@ function(bmi_add_locale_test name lang)
     set_tests_properties("${name}" PROPERTIES LABELS emulated-wine32)
   endif()
 endfunction()
+
+# A test build of the Windows program: a main routine (the shipped one unless
+# MAIN names another), SOURCES of its own, and resources, linked as the
+# program is. The resources are the program's own unless RC names a resource
+# script, compiled with RC_DEFINITIONS and with RC_INCLUDES on its include path.
+function(bmi_add_program_variant name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "MAIN;RC" "SOURCES;LIBRARIES;RC_DEFINITIONS;RC_INCLUDES")
+  if(NOT arg_MAIN)
+    set(arg_MAIN ${PROJECT_SOURCE_DIR}/app/main.cpp)
+  endif()
+  set(resources bmi_resources)
+  if(arg_RC)
+    set(resources ${name}-resources)
+    add_library(${resources} OBJECT ${arg_RC})
+    target_include_directories(${resources} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated ${arg_RC_INCLUDES})
+    target_compile_definitions(${resources} PRIVATE ${arg_RC_DEFINITIONS})
+  endif()
+  add_executable(${name} WIN32 ${arg_MAIN} ${arg_SOURCES} $<TARGET_OBJECTS:${resources}>)
+  target_link_libraries(${name} PRIVATE application window gui bmi_core ${arg_LIBRARIES})
+  target_link_options(${name} PRIVATE -municode)
+  bmi_set_warnings(${name})
+endfunction()

@@ -47,9 +47,8 @@ void TCanvas::FillRect(const TRect& rect) {
   // A fill or a text that the system refuses is left out of the picture, not
   // reported: only a canvas without a drawing context is a failure.
   if (area.left < area.right && area.top < area.bottom) {
-    if (HBRUSH solid = CreateSolidBrush(ToColorRef(Brush.Color))) {
-      gui::Brush brush(solid);
-      ::FillRect(dc.Get(), &area, brush.Get());
+    if (SetDCBrushColor(dc.Get(), ToColorRef(Brush.Color)) != CLR_INVALID) {
+      ::FillRect(dc.Get(), &area, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
     }
   }
   Changed();

@@ -8,18 +8,13 @@
 #include <functional>
 #include <string_view>
 
+#include "base/base.h"
 #include "font.h"
 #include "handles.h"
 
 namespace gui {
 
-// Right and Bottom are exclusive.
-struct TRect {
-  std::int32_t Left = 0;
-  std::int32_t Top = 0;
-  std::int32_t Right = 0;
-  std::int32_t Bottom = 0;
-};
+using base::TRect;
 
 struct TBrush {
   TGraphicsColor Color = clWhite;

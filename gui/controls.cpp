@@ -1,6 +1,6 @@
 #include "controls.h"
 
-#include <commctrl.h>
+#include "win32.h"
 
 #include <algorithm>
 #include <cassert>
@@ -51,7 +51,7 @@ void TControl::SetBounds(int newLeft, int newTop, int newWidth, int newHeight) {
 void TGraphicControl::Invalidate() {
   if (!Parent() || !Parent()->Handle()) return;
   const RECT area = BoundsRect();
-  InvalidateRect(Parent()->Handle(), &area, TRUE);
+  InvalidateRect(Parent()->Handle(), &area, PaintsEveryPixel() ? FALSE : TRUE);
 }
 
 TLabel::TLabel(TForm* owner, std::string controlName, const TBounds& bounds, std::string text,
@@ -101,6 +101,10 @@ TCanvas& TImage::Canvas() {
     picture.reset();
   }
   return *canvas;
+}
+
+bool TImage::PaintsEveryPixel() const {
+  return canvas && canvas->Width() >= Width() && canvas->Height() >= Height();
 }
 
 void TImage::Paint(HDC dc) {
@@ -265,9 +269,8 @@ void TRadioButton::CreateHandle(HWND parentWindow, HFONT font) {
 
 void TRadioButton::SetChecked(bool value) {
   if (value && Parent()) {
-    for (const auto& control : Parent()->Controls()) {
-      auto* other = dynamic_cast<TRadioButton*>(control.get());
-      if (other && other != this) other->SetChecked(false);
+    for (TRadioButton* other : Parent()->RadioButtons()) {
+      if (other != this) other->SetChecked(false);
     }
   }
   checked = value;

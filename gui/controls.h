@@ -78,8 +78,12 @@ class TGraphicControl : public TControl {
   // Paints into the form's client area DC.
   virtual void Paint(HDC dc) = 0;
 
-  // Marks the control's rectangle of the form for repainting.
+  // Marks the control's rectangle of the form for repainting; the form's
+  // background is erased first unless the control paints every pixel.
   void Invalidate();
+
+ protected:
+  virtual bool PaintsEveryPixel() const { return false; }
 };
 
 class TLabel : public TGraphicControl {
@@ -119,6 +123,10 @@ class TImage : public TGraphicControl {
   // The surface (or the picture) 1:1 at the control's top-left, cut to the
   // control; no stretching.
   void Paint(HDC dc) override;
+
+ protected:
+  // A surface as large as the control covers it.
+  bool PaintsEveryPixel() const override;
 
  private:
   std::optional<TPicture> picture;

@@ -1,5 +1,6 @@
 #include "errors.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace gui {
@@ -21,19 +22,22 @@ std::function<void(TForm&)>& MutableMinimizeHandler() {
   return handler;
 }
 
-std::function<void(const std::string&)>& MutableSettingChangeHandler() {
-  static std::function<void(const std::string&)> handler;
-  return handler;
-}
-
 }  // namespace
 
 Win32Error::Win32Error(const char* function, DWORD error)
-    : std::runtime_error(std::string(function) + " failed (error " + std::to_string(error) + ")"),
+    : base::Exception(std::string(function) + " failed (error " + std::to_string(error) + ")"),
       code(error) {}
 
+Win32Error::Win32Error(DWORD error, const std::string& message) : base::Exception(message), code(error) {}
+
+Win32Error Win32Error::FromHResult(const char* function, DWORD result) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(result));
+  return Win32Error(result, std::string(function) + " failed (error " + hex + ")");
+}
+
 LayoutError::LayoutError(int lineNumber, const std::string& message)
-    : std::runtime_error("line " + std::to_string(lineNumber) + ": " + message), line(lineNumber) {}
+    : base::Exception("line " + std::to_string(lineNumber) + ": " + message), line(lineNumber) {}
 
 void SetFailureHandler(std::function<void(std::exception_ptr)> handler) {
   FailureHandler() = std::move(handler);
@@ -59,16 +63,9 @@ void SetMinimizeHandler(std::function<void(TForm&)> handler) {
   MutableMinimizeHandler() = std::move(handler);
 }
 
-void SetSettingChangeHandler(std::function<void(const std::string&)> handler) {
-  MutableSettingChangeHandler() = std::move(handler);
-}
-
 namespace detail {
 const std::function<void(TForm&)>& CloseHandler() { return MutableCloseHandler(); }
 const std::function<void(TForm&)>& MinimizeHandler() { return MutableMinimizeHandler(); }
-const std::function<void(const std::string&)>& SettingChangeHandler() {
-  return MutableSettingChangeHandler();
-}
 }  // namespace detail
 
 }  // namespace gui

@@ -6,28 +6,35 @@
 
 #include <exception>
 #include <functional>
-#include <stdexcept>
 #include <string>
+
+#include "base/base.h"
 
 namespace gui {
 
 class TForm;
 
 // A Win32 call that failed; `Code()` is GetLastError() right after the call.
-class Win32Error : public std::runtime_error {
+class Win32Error : public base::Exception {
  public:
   // `function` names the call that failed, e.g. "CreateCompatibleDC".
   explicit Win32Error(const char* function, DWORD error = GetLastError());
 
+  // A COM call that failed with the HRESULT `result`; the message shows it in
+  // hex (0x80070057), the form in which HRESULTs are looked up.
+  static Win32Error FromHResult(const char* function, DWORD result);
+
   DWORD Code() const noexcept { return code; }
 
  private:
+  Win32Error(DWORD error, const std::string& message);
+
   DWORD code;
 };
 
 // A layout text that the reader does not understand; the message starts with
 // "line N: ".
-class LayoutError : public std::runtime_error {
+class LayoutError : public base::Exception {
  public:
   LayoutError(int lineNumber, const std::string& message);
 
@@ -38,9 +45,9 @@ class LayoutError : public std::runtime_error {
 };
 
 // A form class whose layout resource is missing from the program.
-class EResNotFound : public std::runtime_error {
+class EResNotFound : public base::Exception {
  public:
-  using std::runtime_error::runtime_error;
+  using base::Exception::Exception;
 };
 
 // Returns its argument, or throws Win32Error when it is null / FALSE.
@@ -79,14 +86,9 @@ void SetCloseHandler(std::function<void(TForm&)> handler);
 // minimises itself.
 void SetMinimizeHandler(std::function<void(TForm&)> handler);
 
-// Called when a form receives WM_SETTINGCHANGE, with the name of the changed
-// area (lParam of the message, may be empty), UTF-8.
-void SetSettingChangeHandler(std::function<void(const std::string& area)> handler);
-
 namespace detail {
 const std::function<void(TForm&)>& CloseHandler();
 const std::function<void(TForm&)>& MinimizeHandler();
-const std::function<void(const std::string&)>& SettingChangeHandler();
 }  // namespace detail
 
 }  // namespace gui

@@ -6,16 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "base/base.h"
 #include "handles.h"
 
 namespace gui {
 
-// 00BBGGRR, red in the low byte: a plain RGB colour.
-using TGraphicsColor = std::int32_t;
-
-inline constexpr TGraphicsColor clBlack = 0x000000;
-inline constexpr TGraphicsColor clMaroon = 0x000080;
-inline constexpr TGraphicsColor clWhite = 0xFFFFFF;
+using base::clBlack;
+using base::clMaroon;
+using base::clWhite;
+using base::TGraphicsColor;
 
 inline COLORREF ToColorRef(TGraphicsColor color) {
   return static_cast<COLORREF>(color) & 0x00FFFFFF;

@@ -1,12 +1,12 @@
 #include "form.h"
 
-#include <objbase.h>
-#include <commctrl.h>
+#include "win32.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cctype>
 
+#include "control_builder.h"
 #include "layout_reader.h"
 #include "picture.h"
 #include "text.h"
@@ -24,8 +24,6 @@ ATOM TForm::WindowClass() {
   static const ATOM atom = [] {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -36,7 +34,7 @@ ATOM TForm::WindowClass() {
     windowClass.hIconSm = static_cast<HICON>(
         LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                    GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-    return Check(RegisterClassExW(&windowClass), "RegisterClassExW");
+    return RegisterWindowClass(windowClass);
   }();
   return atom;
 }
@@ -60,7 +58,7 @@ void InitializeWidgets() {
   Check(InitCommonControlsEx(&classes), "InitCommonControlsEx");
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (FAILED(com) && com != RPC_E_CHANGED_MODE) {
-    throw Win32Error("CoInitializeEx", static_cast<DWORD>(com));
+    throw Win32Error::FromHResult("CoInitializeEx", static_cast<DWORD>(com));
   }
 }
 
@@ -75,23 +73,23 @@ bool PreTranslateMessage(MSG& message) {
 TForm::TForm() = default;
 
 TForm::~TForm() {
-  if (handle) {
-    // From here on the window's messages no longer reach this object.
-    SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
-  }
+  // The controls go first, while the form's window still stands; the
+  // notifications their going sends no longer reach the form.
+  Detach();
+  navigation = KeyboardNavigation();
+  windowedControls.clear();
+  paintedControls.clear();
+  radioButtons.clear();
   controls.clear();
-  if (handle) DestroyWindow(handle);
 }
 
 TForm* TForm::FromWindow(HWND window) {
   if (!window) return nullptr;
-  const HWND root = GetAncestor(window, GA_ROOT);
-  if (!root || GetClassLongPtrW(root, GCW_ATOM) != WindowClass()) return nullptr;
-  return reinterpret_cast<TForm*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+  return dynamic_cast<TForm*>(Window::FromHandle(GetAncestor(window, GA_ROOT)));
 }
 
 void TForm::LoadLayoutResource(std::string_view className, const HandlerMap& handlers) {
-  assert(!handle && "the layout of a form is loaded once");
+  assert(!Handle() && "the layout of a form is loaded once");
   const std::string resourceName = UpperCase(className);
   const std::string_view text = FindResourceData(resourceName, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
   if (text.empty() && RequireDerivedFormResource) {
@@ -99,13 +97,18 @@ void TForm::LoadLayoutResource(std::string_view className, const HandlerMap& han
                        " not found. For resourceless forms CreateNew constructor must be used."
                        " See the global variable RequireDerivedFormResource.");
   }
+  // Without the resource and without the requirement the form stays empty.
+  LoadLayoutFrom(text, className, handlers);
+}
+
+void TForm::LoadLayoutFrom(std::string_view text, std::string_view className, const HandlerMap& handlers) {
+  assert(!Handle() && "the layout of a form is loaded once");
   const auto isHandler = [&](std::string_view name) { return handlers.find(name) != handlers.end(); };
   const auto bound = [&](const std::string& name) {
     return name.empty() ? TNotifyEvent{} : handlers.find(name)->second;
   };
-  // Without the resource and without the requirement the form stays empty.
   const FormLayout layout = text.empty() ? FormLayout{} : ReadLayout(text, className, isHandler);
-  layoutLine = 1;
+  formLayoutLine = layout.Line;
   caption = layout.Caption;
   OnCreate = bound(layout.OnCreate);
   font = CreateMessageFont();
@@ -116,49 +119,18 @@ void TForm::LoadLayoutResource(std::string_view className, const HandlerMap& han
   RECT frame{layout.Left, layout.Top, layout.Left + clientWidth, layout.Top + clientHeight};
   Check(AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0), "AdjustWindowRectEx");
   const std::wstring title = Widen(caption);
-  Check(CreateWindowExW(0, MAKEINTATOM(WindowClass()), title.c_str(), kFormStyle, frame.left,
-                        frame.top, frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                        nullptr, GetModuleHandleW(nullptr), this),
-        "CreateWindowExW");
+  CreateHandle(WindowClass(), 0, title, kFormStyle, frame.left, frame.top, frame.right - frame.left,
+               frame.bottom - frame.top, nullptr);
 
   for (const ControlLayout& item : layout.Controls) {
-    std::unique_ptr<TControl> control;
-    switch (item.Kind) {
-      case ControlKind::Label: {
-        std::optional<TFont> ownFont;
-        if (!item.ParentFont) ownFont = item.Font;
-        control = std::make_unique<TLabel>(this, item.Name, TBounds{item.Left, item.Top, item.Width, item.Height}, item.Caption, ownFont);
-        break;
-      }
-      case ControlKind::Image: {
-        auto image = std::make_unique<TImage>(this, item.Name, TBounds{item.Left, item.Top, item.Width, item.Height});
-        if (!item.Picture.empty()) image->LoadPicture(item.Picture);
-        control = std::move(image);
-        break;
-      }
-      case ControlKind::Edit: {
-        auto edit = std::make_unique<TEdit>(this, item.Name, TBounds{item.Left, item.Top, item.Width, item.Height}, item.TabOrder.value_or(0), item.Text);
-        edit->OnChange = bound(item.OnChange);
-        control = std::move(edit);
-        break;
-      }
-      case ControlKind::Button: {
-        auto button = std::make_unique<TButton>(this, item.Name, TBounds{item.Left, item.Top, item.Width, item.Height}, item.TabOrder.value_or(0),
-                                                item.Caption);
-        button->OnClick = bound(item.OnClick);
-        control = std::move(button);
-        break;
-      }
-      case ControlKind::RadioButton:
-        control = std::make_unique<TRadioButton>(this, item.Name, TBounds{item.Left, item.Top, item.Width, item.Height}, item.TabOrder.value_or(0),
-                                                 item.Caption);
-        break;
-    }
-    controls.push_back(std::move(control));
-    if (auto* windowed = dynamic_cast<TWinControl*>(controls.back().get())) {
-      windowed->CreateHandle(handle, font.Get());
-    }
+    BuiltControl built = BuildControl(*this, Handle(), font.Get(), item, bound);
+    controlLayoutLines.emplace(item.Name, item.Line);
+    if (built.windowed) windowedControls.push_back(built.windowed);
+    if (built.painted) paintedControls.push_back(built.painted);
+    if (built.radioButton) radioButtons.push_back(built.radioButton);
+    controls.push_back(std::move(built.control));
   }
+  navigation = KeyboardNavigation(windowedControls);
 }
 
 TControl* TForm::FindControl(std::string_view name) const {
@@ -166,6 +138,11 @@ TControl* TForm::FindControl(std::string_view name) const {
     if (control->Name() == name) return control.get();
   }
   return nullptr;
+}
+
+int TForm::LayoutLineOf(std::string_view name) const {
+  const auto found = controlLayoutLines.find(name);
+  return found == controlLayoutLines.end() ? formLayoutLine : found->second;
 }
 
 void TForm::DoCreate() {
@@ -181,106 +158,24 @@ void TForm::Show() {
   // itself. No UpdateWindow: the first paint comes from the message loop, so
   // whoever waits for a repaint knows the program has got there.
   if (!lastFocus) {
-    const std::vector<TWinControl*> list = TabOrderList();
-    const auto first = std::find_if(list.begin(), list.end(), [](const TWinControl* c) { return c->TabStop(); });
-    if (first != list.end()) lastFocus = (*first)->Handle();
+    if (const TWinControl* first = navigation.FirstTabStop()) lastFocus = first->Handle();
   }
-  ShowWindow(handle, SW_SHOWNORMAL);
-  SetForegroundWindow(handle);
-  if (!FocusedControl()) MoveFocus(nullptr, +1, true);
+  ShowWindow(Handle(), SW_SHOWNORMAL);
+  SetForegroundWindow(Handle());
+  if (!navigation.FocusedControl()) navigation.MoveFocus(nullptr, +1, true);
 }
 
 void TForm::Close() {
   if (const auto& handler = detail::CloseHandler()) {
     handler(*this);
   } else {
-    ShowWindow(handle, SW_HIDE);
+    ShowWindow(Handle(), SW_HIDE);
   }
 }
 
-TWinControl* TForm::FocusedControl() const {
-  const HWND focus = GetFocus();
-  if (!focus) return nullptr;
-  for (const auto& control : controls) {
-    auto* windowed = dynamic_cast<TWinControl*>(control.get());
-    if (windowed && (windowed->Handle() == focus || IsChild(windowed->Handle(), focus))) {
-      return windowed;
-    }
-  }
-  return nullptr;
-}
-
-std::vector<TWinControl*> TForm::TabOrderList() const {
-  std::vector<TWinControl*> list;
-  for (const auto& control : controls) {
-    if (auto* windowed = dynamic_cast<TWinControl*>(control.get())) list.push_back(windowed);
-  }
-  std::stable_sort(list.begin(), list.end(), [](const TWinControl* a, const TWinControl* b) {
-    return a->TabOrder() < b->TabOrder();
-  });
-  return list;
-}
-
-void TForm::MoveFocus(TWinControl* from, int step, bool tabStopsOnly) {
-  const std::vector<TWinControl*> list = TabOrderList();
-  const int count = static_cast<int>(list.size());
-  if (count == 0) return;
-  // Without a focused control, forward starts at the first, backward at the last.
-  int index = step > 0 ? -1 : count;
-  if (from) index = static_cast<int>(std::find(list.begin(), list.end(), from) - list.begin());
-  for (int i = 1; i <= count; ++i) {
-    TWinControl* candidate = list[static_cast<std::size_t>(((index + step * i) % count + count) % count)];
-    if ((!tabStopsOnly || candidate->TabStop()) && candidate->CanFocus()) {
-      candidate->SetFocus();
-      return;
-    }
-  }
-}
-
-bool TForm::PreTranslateMessage(const MSG& message) {
-  if (message.message != WM_KEYDOWN) return false;
-  TWinControl* focused = FocusedControl();
-  switch (message.wParam) {
-    case VK_TAB:
-      MoveFocus(focused, GetKeyState(VK_SHIFT) < 0 ? -1 : +1, true);
-      return true;
-    case VK_LEFT:
-    case VK_UP:
-    case VK_RIGHT:
-    case VK_DOWN:
-      if (!focused || !focused->ArrowsMoveFocus()) return false;
-      MoveFocus(focused, message.wParam == VK_RIGHT || message.wParam == VK_DOWN ? +1 : -1, false);
-      return true;
-    case VK_RETURN:
-      if (focused) focused->EnterPressed();
-      return true;
-    case VK_ESCAPE:
-      // No button cancels: Escape does nothing, and an edit must not beep.
-      return true;
-    default:
-      return false;
-  }
-}
-
-LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    form->handle = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-  }
-  auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!form) return DefWindowProcW(window, message, wParam, lParam);
-  LRESULT result = 0;
-  try {
-    result = form->HandleMessage(message, wParam, lParam);
-  } catch (...) {
-    DeliverCurrentFailure();
-  }
-  return result;
-}
+bool TForm::PreTranslateMessage(const MSG& message) { return navigation.HandleKey(message); }
 
 LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  const HWND window = handle;
   switch (message) {
     case WM_PAINT:
       OnPaint();
@@ -298,46 +193,34 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       Close();
       return 0;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_MINIMIZE) {
-        if (const auto& handler = detail::MinimizeHandler()) {
-          handler(*this);
-          return 0;
-        }
-      }
+      if (OnSysCommand(wParam)) return 0;
       break;
-    case WM_SETTINGCHANGE:
-      OnSettingChange(reinterpret_cast<const wchar_t*>(lParam));
-      break;
-    case WM_NCDESTROY:
-      OnNcDestroy();
-      return DefWindowProcW(window, message, wParam, lParam);
     default:
       break;
   }
-  return DefWindowProcW(window, message, wParam, lParam);
+  return DefWindowProcW(Handle(), message, wParam, lParam);
 }
 
-void TForm::OnNcDestroy() {
-  // Destroyed from outside (with an owner window, say): the form stays,
-  // without a window, and hears nothing more.
-  SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
-  handle = nullptr;
+bool TForm::OnSysCommand(WPARAM command) {
+  if ((command & 0xFFF0) != SC_MINIMIZE) return false;
+  const auto& handler = detail::MinimizeHandler();
+  if (!handler) return false;
+  handler(*this);
+  return true;
 }
 
 void TForm::OnPaint() {
-  PaintDc paint(handle);
-  for (const auto& control : controls) {
-    auto* graphic = dynamic_cast<TGraphicControl*>(control.get());
-    RECT bounds = graphic ? graphic->BoundsRect() : RECT{};
+  PaintDc paint(Handle());
+  for (TGraphicControl* graphic : paintedControls) {
+    const RECT bounds = graphic->BoundsRect();
     RECT overlap{};
-    if (graphic && IntersectRect(&overlap, &bounds, &paint.Area())) graphic->Paint(paint.Get());
+    if (IntersectRect(&overlap, &bounds, &paint.Area())) graphic->Paint(paint.Get());
   }
 }
 
 void TForm::OnCommand(HWND control, WORD code) {
-  for (const auto& item : controls) {
-    auto* windowed = dynamic_cast<TWinControl*>(item.get());
-    if (windowed && windowed->Handle() == control) {
+  for (TWinControl* windowed : windowedControls) {
+    if (windowed->Handle() == control) {
       windowed->Notify(code);
       return;
     }
@@ -346,26 +229,19 @@ void TForm::OnCommand(HWND control, WORD code) {
 
 bool TForm::OnActivate(bool active) {
   if (!active) {
-    const TWinControl* focused = FocusedControl();
+    const TWinControl* focused = navigation.FocusedControl();
     lastFocus = focused ? focused->Handle() : nullptr;
     return false;
   }
   // Back to the control that had the focus when the form was left (as after
   // a modal report); through the control, so a radio button is not chosen.
-  for (const auto& item : controls) {
-    auto* windowed = dynamic_cast<TWinControl*>(item.get());
-    if (windowed && lastFocus && windowed->Handle() == lastFocus && windowed->CanFocus()) {
+  for (TWinControl* windowed : windowedControls) {
+    if (lastFocus && windowed->Handle() == lastFocus && windowed->CanFocus()) {
       windowed->SetFocus();
       return true;
     }
   }
   return false;
-}
-
-void TForm::OnSettingChange(const wchar_t* area) {
-  if (const auto& handler = detail::SettingChangeHandler()) {
-    handler(area ? Narrow(area) : std::string());
-  }
 }
 
 }  // namespace gui

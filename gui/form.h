@@ -16,6 +16,8 @@
 #include "controls.h"
 #include "errors.h"
 #include "handles.h"
+#include "keyboard_navigation.h"
+#include "window.h"
 
 namespace gui {
 
@@ -32,7 +34,7 @@ void InitializeWidgets();
 // of a form and must not be dispatched.
 bool PreTranslateMessage(MSG& message);
 
-class TForm : public TObject {
+class TForm : public TObject, public Window {
  public:
   TForm();
   ~TForm() override;
@@ -40,13 +42,14 @@ class TForm : public TObject {
   TForm(const TForm&) = delete;
   TForm& operator=(const TForm&) = delete;
 
-  HWND Handle() const noexcept { return handle; }
   const std::string& Caption() const noexcept { return caption; }
   // The form's font, the system's message font; owned by the form.
   HFONT Font() const noexcept { return font.Get(); }
 
   // The controls in layout order, which is also their painting order.
   const std::vector<std::unique_ptr<TControl>>& Controls() const noexcept { return controls; }
+  // The radio buttons among them: one group, the form's.
+  const std::vector<TRadioButton*>& RadioButtons() const noexcept { return radioButtons; }
 
   TNotifyEvent OnCreate;
 
@@ -78,50 +81,63 @@ class TForm : public TObject {
   // layer does not understand, Win32Error.
   template <class Form>
   void LoadLayout(std::string_view className, HandlerTable<Form> handlers) {
-    std::map<std::string, TNotifyEvent, std::less<>> bound;
-    for (const auto& [name, method] : handlers) {
-      bound.emplace(name, [this, method](TObject* sender) {
-        (static_cast<Form*>(this)->*method)(sender);
-      });
-    }
-    LoadLayoutResource(className, bound);
+    LoadLayoutResource(className, BoundHandlers<Form>(handlers));
+  }
+
+  // The same from a layout text instead of the resource.
+  template <class Form>
+  void LoadLayoutText(std::string_view text, std::string_view className, HandlerTable<Form> handlers) {
+    LoadLayoutFrom(text, className, BoundHandlers<Form>(handlers));
   }
 
   // The control named `name`, which must be of kind Control; for binding the
-  // form class's control fields after LoadLayout.
+  // form class's control fields after LoadLayout. The failure names the
+  // control's line, or the form's for a control the layout lacks.
   template <class Control>
   void Bind(Control*& field, std::string_view name) {
-    field = dynamic_cast<Control*>(FindControl(name));
-    if (!field) throw LayoutError(layoutLine, "the layout has no control '" + std::string(name) + "' of the kind the form expects");
+    TControl* control = FindControl(name);
+    field = dynamic_cast<Control*>(control);
+    if (!field) {
+      throw LayoutError(control ? LayoutLineOf(name) : formLayoutLine,
+                        "the layout has no control '" + std::string(name) + "' of the kind the form expects");
+    }
   }
 
  private:
   using HandlerMap = std::map<std::string, TNotifyEvent, std::less<>>;
 
+  template <class Form>
+  HandlerMap BoundHandlers(HandlerTable<Form> handlers) {
+    HandlerMap bound;
+    for (const auto& [name, method] : handlers) {
+      bound.emplace(name, [this, method](TObject* sender) { (static_cast<Form*>(this)->*method)(sender); });
+    }
+    return bound;
+  }
+
   void LoadLayoutResource(std::string_view className, const HandlerMap& handlers);
+  void LoadLayoutFrom(std::string_view text, std::string_view className, const HandlerMap& handlers);
   TControl* FindControl(std::string_view name) const;
-  TWinControl* FocusedControl() const;
-  // Windowed controls ordered by TabOrder.
-  std::vector<TWinControl*> TabOrderList() const;
-  // The next (step +1) or previous (-1) control from `from`, cyclically;
-  // only tab stops when `tabStopsOnly`.
-  void MoveFocus(TWinControl* from, int step, bool tabStopsOnly);
+  int LayoutLineOf(std::string_view name) const;
 
   static ATOM WindowClass();
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnPaint();
   void OnCommand(HWND control, WORD code);
   bool OnActivate(bool active);
-  void OnSettingChange(const wchar_t* area);
-  void OnNcDestroy();
+  bool OnSysCommand(WPARAM command);
 
-  HWND handle = nullptr;
   std::string caption;
   gui::Font font;
   std::vector<std::unique_ptr<TControl>> controls;
+  // Made once with the controls; the pointers are into `controls`.
+  std::vector<TWinControl*> windowedControls;
+  std::vector<TGraphicControl*> paintedControls;
+  std::vector<TRadioButton*> radioButtons;
+  KeyboardNavigation navigation;
   HWND lastFocus = nullptr;  // not owned: one of the controls' windows
-  int layoutLine = 0;
+  std::map<std::string, int, std::less<>> controlLayoutLines;
+  int formLayoutLine = 0;
 };
 
 }  // namespace gui

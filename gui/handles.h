@@ -45,6 +45,35 @@ using Font = GdiObject<HFONT>;
 using Bitmap = GdiObject<HBITMAP>;
 using Brush = GdiObject<HBRUSH>;
 
+// A window, destroyed with DestroyWindow. A window that went another way
+// (its owner was destroyed, say) is let go with Release.
+class OwnedWindow {
+ public:
+  OwnedWindow() = default;
+  explicit OwnedWindow(HWND owned) : handle(owned) {}
+  ~OwnedWindow() { Reset(); }
+
+  OwnedWindow(const OwnedWindow&) = delete;
+  OwnedWindow& operator=(const OwnedWindow&) = delete;
+  OwnedWindow(OwnedWindow&& other) noexcept : handle(std::exchange(other.handle, nullptr)) {}
+  OwnedWindow& operator=(OwnedWindow&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      handle = std::exchange(other.handle, nullptr);
+    }
+    return *this;
+  }
+
+  HWND Get() const noexcept { return handle; }
+  void Release() noexcept { handle = nullptr; }
+  void Reset() noexcept {
+    if (HWND window = std::exchange(handle, nullptr)) DestroyWindow(window);
+  }
+
+ private:
+  HWND handle = nullptr;
+};
+
 // A memory DC compatible with the screen, released with DeleteDC.
 class MemoryDc {
  public:

@@ -279,6 +279,7 @@ FormLayout ReadLayout(std::string_view text, std::string_view className,
         }
         form.Name = name;
         form.ClassName = kind;
+        form.Line = number;
       } else if (depth == 1) {
         ControlLayout control;
         control.Name = name;

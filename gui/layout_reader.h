@@ -51,6 +51,7 @@ struct ControlLayout {
 struct FormLayout {
   std::string Name;
   std::string ClassName;
+  int Line = 0;
   std::string Caption;
   int Left = 0;
   int Top = 0;

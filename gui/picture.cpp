@@ -1,6 +1,6 @@
 #include "picture.h"
 
-#include <wincodec.h>
+#include "win32.h"
 
 #include <cstring>
 #include <string>
@@ -35,7 +35,7 @@ class ComRef {
 };
 
 void CheckResult(HRESULT result, const char* function) {
-  if (FAILED(result)) throw Win32Error(function, static_cast<DWORD>(result));
+  if (FAILED(result)) throw Win32Error::FromHResult(function, static_cast<DWORD>(result));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -20,8 +21,10 @@
 #include "app/application.h"
 #include "app/format_settings.h"
 #include "app/report_dialog.h"
+#include "base/base.h"
 #include "bmi/failures.h"
 #include "bmi/number_text.h"
+#include "gui/errors.h"
 #include "gui/form.h"
 #include "gui/text.h"
 
@@ -43,6 +46,39 @@ TEST(FailureReportText, FullStopAddedOnce) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.why);
     EXPECT_EQ(app::FailureReportText(row.message), row.start + tail);
+  }
+}
+
+// The report takes every failure of the program by one root class, whatever
+// layer raised it, and shows the message the failure was made with.
+TEST(FailureRoot, EveryLayersFailureIsAnException) {
+  struct Row {
+    const char* why;
+    std::exception_ptr failure;
+    const char* message;
+  } rows[] = {
+      {"core: number text", std::make_exception_ptr(bmi::EConvertError("\"x\" is an invalid float")),
+       "\"x\" is an invalid float"},
+      {"core: arithmetic", std::make_exception_ptr(bmi::EDivByZero()), "Division by zero"},
+      {"GUI layer: a system call", std::make_exception_ptr(gui::Win32Error("GetDC", 6)), "GetDC failed (error 6)"},
+      {"GUI layer: a layout", std::make_exception_ptr(gui::LayoutError(7, "unknown property 'X'")),
+       "line 7: unknown property 'X'"},
+      {"GUI layer: a missing layout", std::make_exception_ptr(gui::EResNotFound("Form resource TForm9 not found")),
+       "Form resource TForm9 not found"},
+      {"canvas", std::make_exception_ptr(base::EInvalidOperation("Canvas does not allow drawing")),
+       "Canvas does not allow drawing"},
+      {"application: the silent failure", std::make_exception_ptr(app::EAbort("stop")), "stop"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    try {
+      std::rethrow_exception(row.failure);
+    } catch (const base::Exception& failure) {
+      EXPECT_EQ(failure.Message(), row.message);
+      EXPECT_STREQ(failure.what(), row.message);
+    } catch (...) {
+      ADD_FAILURE() << "not a base::Exception";
+    }
   }
 }
 

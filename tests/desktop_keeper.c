@@ -6,7 +6,7 @@
  * pipe, so the test did not end until that explorer did (up to its time-out).
  * With this program running, the session's first explorer.exe serves every
  * test. The file named by the argument is made once the desktop is open. */
-#include <windows.h>
+#include "../gui/win32.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR readyFile, int show) {
   (void)instance;

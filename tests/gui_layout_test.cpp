@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "gui/errors.h"
+#include "gui/form.h"
 #include "gui/layout_reader.h"
 #include "gui/picture.h"
 
@@ -180,5 +181,71 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LayoutReaderRejects, ::testing::ValuesIn(kBadL
                            }
                            return name;
                          });
+
+// A form class that binds a button and an edit by name, built from a layout
+// text: what binding finds wrong names the line it stands on.
+class BindingForm : public gui::TForm {
+ public:
+  explicit BindingForm(std::string_view text) {
+    LoadLayoutText<BindingForm>(text, "TBindingForm", {{"Button1Click", &BindingForm::Button1Click}});
+    Bind(Button1, "Button1");
+    Bind(Edit1, "Edit1");
+  }
+  void Button1Click(gui::TObject*) {}
+
+  gui::TButton* Button1 = nullptr;
+  gui::TEdit* Edit1 = nullptr;
+};
+
+const BadLayout kBadBindings[] = {
+    {"control of another kind",
+     "object F: TBindingForm\n  object Button1: TButton\n  end\n  object Edit1: TLabel\n  end\nend\n", 4,
+     "no control 'Edit1' of the kind the form expects"},
+    {"first of two of another kind",
+     "object F: TBindingForm\n\n  object Button1: TEdit\n  end\n  object Edit1: TEdit\n  end\nend\n", 3,
+     "no control 'Button1' of the kind the form expects"},
+    // Nowhere to stand but the form: its line, which is not the first.
+    {"control the layout lacks", "\n\nobject F: TBindingForm\n  object Button1: TButton\n  end\nend\n", 3,
+     "no control 'Edit1' of the kind the form expects"},
+};
+
+class FormBindingRejects : public ::testing::TestWithParam<BadLayout> {
+ protected:
+  static void SetUpTestSuite() { gui::InitializeWidgets(); }
+};
+
+TEST_P(FormBindingRejects, NamingTheLine) {
+  const BadLayout& bad = GetParam();
+  SCOPED_TRACE(bad.text);
+  try {
+    BindingForm form(bad.text);
+    FAIL() << "bound";
+  } catch (const gui::LayoutError& error) {
+    EXPECT_EQ(error.Line(), bad.line);
+    const std::string message = error.what();
+    EXPECT_EQ(message.rfind("line " + std::to_string(bad.line) + ": ", 0), 0u) << message;
+    EXPECT_NE(message.find(bad.says), std::string::npos) << message;
+  }
+}
+
+TEST(FormBinding, AWellFormedLayoutBindsEveryField) {
+  gui::InitializeWidgets();
+  BindingForm form("object F: TBindingForm\n  object Button1: TButton\n    OnClick = Button1Click\n  end\n"
+                   "  object Edit1: TEdit\n  end\nend\n");
+  ASSERT_NE(form.Button1, nullptr);
+  ASSERT_NE(form.Edit1, nullptr);
+  EXPECT_EQ(form.Button1->Name(), "Button1");
+  EXPECT_EQ(form.Edit1->Name(), "Edit1");
+}
+
+std::string RowName(const ::testing::TestParamInfo<BadLayout>& row) {
+  std::string name;
+  for (const char* c = row.param.why; *c; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bindings, FormBindingRejects, ::testing::ValuesIn(kBadBindings), RowName);
 
 }  // namespace

@@ -38,6 +38,27 @@ TEST(ProgramResources, PhotographIs276By183) {
   EXPECT_THROW(gui::LoadJpegResource("NO_SUCH_PICTURE"), gui::Win32Error);
 }
 
+// A system call's error is a small number, shown in decimal; a COM call's
+// HRESULT is shown in hex, as it is looked up.
+TEST(Win32Failure, ErrorCodesAsTheyAreLookedUp) {
+  struct Row {
+    gui::Win32Error error;
+    DWORD code;
+    const char* message;
+  } rows[] = {
+      {gui::Win32Error("GetDC", ERROR_INVALID_HANDLE), 6, "GetDC failed (error 6)"},
+      {gui::Win32Error::FromHResult("CoCreateInstance", static_cast<DWORD>(E_INVALIDARG)), 0x80070057u,
+       "CoCreateInstance failed (error 0x80070057)"},
+      {gui::Win32Error::FromHResult("Initialize", static_cast<DWORD>(WINCODEC_ERR_BADHEADER)), 0x88982F61u,
+       "Initialize failed (error 0x88982F61)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.message);
+    EXPECT_EQ(row.error.Code(), row.code);
+    EXPECT_STREQ(row.error.what(), row.message);
+  }
+}
+
 // Image1 on a surface the size of the form's client area, painted over a
 // marker colour: the picture shows at its own size from the control's
 // top-left, cut to the control; what the picture does not cover stays as the

@@ -1,7 +1,7 @@
 // The separators as Wine gives them for the locale named by LANG. CTest runs
 // this program once per locale; the expectations follow LANG.
 #include <gtest/gtest.h>
-#include <windows.h>
+#include "gui/win32.h"
 
 #include <cstdlib>
 #include <string>

@@ -380,7 +380,7 @@ TEST(ResultPanelFailure, SurfaceThatCannotBeMadeIsAnInvalidOperation) {
   try {
     panel.SetBrushColor(bmi::clWhite);
     FAIL() << "a canvas of width 0 was made";
-  } catch (const window::EInvalidOperation& failure) {
+  } catch (const base::EInvalidOperation& failure) {
     EXPECT_STREQ(failure.what(), "Canvas does not allow drawing");
   }
 }

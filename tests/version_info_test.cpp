@@ -3,7 +3,7 @@
 // API, from the file (a 32-bit program is read the same way as a 64-bit one);
 // and the Windows versions their manifest declares.
 //   version_info_tests PROGRAM.exe...
-#include <windows.h>
+#include "gui/win32.h"
 
 #include <gtest/gtest.h>
 

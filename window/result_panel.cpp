@@ -1,5 +1,6 @@
 #include "window/result_panel.h"
 
+#include "base/base.h"
 #include "gui/errors.h"
 
 namespace window {
@@ -13,7 +14,7 @@ auto OnCanvas(gui::TImage& image, Operation&& operation) {
   try {
     return operation(image.Canvas());
   } catch (const gui::Win32Error&) {
-    throw EInvalidOperation("Canvas does not allow drawing");
+    throw base::EInvalidOperation("Canvas does not allow drawing");
   }
 }
 
@@ -27,15 +28,10 @@ void ImagePanel::SetPenColor(bmi::TGraphicsColor color) {
   OnCanvas(image, [&](gui::TCanvas& canvas) { canvas.Pen.Color = color; });
 }
 
-bmi::TRect ImagePanel::ClientRect() {
-  const gui::TRect rect = image.ClientRect();
-  return {rect.Left, rect.Top, rect.Right, rect.Bottom};
-}
+bmi::TRect ImagePanel::ClientRect() { return image.ClientRect(); }
 
 void ImagePanel::FillRect(const bmi::TRect& rect) {
-  OnCanvas(image, [&](gui::TCanvas& canvas) {
-    canvas.FillRect({rect.Left, rect.Top, rect.Right, rect.Bottom});
-  });
+  OnCanvas(image, [&](gui::TCanvas& canvas) { canvas.FillRect(rect); });
 }
 
 void ImagePanel::TextOut(std::int32_t x, std::int32_t y, std::string_view text) {

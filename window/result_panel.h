@@ -5,20 +5,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "bmi/failures.h"
 #include "bmi/panel.h"
 #include "gui/controls.h"
 
 namespace window {
 
-// A canvas that cannot draw.
-class EInvalidOperation : public bmi::Exception {
- public:
-  using bmi::Exception::Exception;
-};
-
 // Asks the image for its canvas afresh at every operation, so the first
-// operation makes the surface and every later one finds the same.
+// operation makes the surface and every later one finds the same. A canvas
+// that cannot be made or drawn on is an EInvalidOperation.
 class ImagePanel : public bmi::ResultPanel {
  public:
   explicit ImagePanel(gui::TImage& panelImage) : image(panelImage) {}

@@ -1,8 +1,7 @@
 // Linked into a test build of the program: from before its main routine,
 // visual styles are off for the program's controls, as in the system's
 // classic look (only the frames keep them).
-#include <windows.h>
-#include <uxtheme.h>
+#include "gui/win32.h"
 
 namespace {
 

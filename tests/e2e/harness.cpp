@@ -1,8 +1,5 @@
 #include "harness.h"
 
-#include <objbase.h>
-#include <wincodec.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cwctype>

@@ -4,10 +4,7 @@
 // geometry, exit code and the pixels of the screen.
 #pragma once
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "gui/win32.h"
 
 #include <gtest/gtest.h>
 

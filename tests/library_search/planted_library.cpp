@@ -1,6 +1,6 @@
 // A DLL planted under the name of a system library: when anything loads it,
 // it leaves "<its file name>.loaded" beside itself and refuses to load.
-#include <windows.h>
+#include "gui/win32.h"
 
 #include <string>
 

@@ -5,8 +5,6 @@
 // count of GDI objects for wParam 0 and of USER objects for wParam 1.
 #include "gui/win32.h"
 
-#include <commctrl.h>
-
 #include "app/application.h"
 #include "gui/errors.h"
 #include "gui/form.h"

@@ -6,10 +6,7 @@
 // it ends, after its work and its exit code are done, until the wineserver
 // kills it; the host then sees a kill instead of the exit code. The code is
 // therefore taken from Windows itself and handed over through a file.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "gui/win32.h"
 
 #include <cstdio>
 #include <string>

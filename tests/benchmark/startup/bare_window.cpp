@@ -4,15 +4,7 @@
 // version 6 common controls (the program's manifest, the controls' classes
 // registered) and the photograph decoded by the system's image decoder into
 // a bitmap that the window paints.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
-#ifdef BMI_PLATFORM_FLOOR
-#include <commctrl.h>
-#include <wincodec.h>
-#endif
+#include "gui/win32.h"
 
 namespace {
 

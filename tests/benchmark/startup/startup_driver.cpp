@@ -6,11 +6,7 @@
 // from the click to the repainted result panel.
 //
 //   startup_driver RUNS BARE_WINDOW PLATFORM_FLOOR PROGRAM
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#include <psapi.h>
+#include "gui/win32.h"
 
 #include <algorithm>
 #include <cstdio>

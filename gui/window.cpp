@@ -1,0 +1,80 @@
+#include "window.h"
+
+#include <algorithm>
+#include <cassert>
+#include <vector>
+
+#include "errors.h"
+
+namespace gui {
+
+namespace {
+
+// The classes registered with the shared procedure; a window of another
+// class carries no object of ours in its user data.
+std::vector<ATOM>& OwnClasses() {
+  static std::vector<ATOM> classes;
+  return classes;
+}
+
+}  // namespace
+
+Window::~Window() { Detach(); }
+
+Window* Window::FromHandle(HWND window) {
+  if (!window) return nullptr;
+  const auto atom = static_cast<ATOM>(GetClassLongPtrW(window, GCW_ATOM));
+  const std::vector<ATOM>& classes = OwnClasses();
+  if (std::find(classes.begin(), classes.end(), atom) == classes.end()) return nullptr;
+  return reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+ATOM Window::RegisterWindowClass(WNDCLASSEXW windowClass) {
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = Procedure;
+  const ATOM atom = Check(RegisterClassExW(&windowClass), "RegisterClassExW");
+  OwnClasses().push_back(atom);
+  return atom;
+}
+
+void Window::CreateHandle(ATOM windowClass, DWORD exStyle, const std::wstring& title, DWORD style,
+                          int x, int y, int width, int height, HWND parent) {
+  assert(!Handle() && "the window exists already");
+  // WM_NCCREATE stores the handle before CreateWindowExW returns.
+  Check(CreateWindowExW(exStyle, MAKEINTATOM(windowClass), title.c_str(), style, x, y, width, height,
+                        parent, nullptr, GetModuleHandleW(nullptr), this),
+        "CreateWindowExW");
+}
+
+LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(Handle(), message, wParam, lParam);
+}
+
+void Window::Detach() noexcept {
+  if (Handle()) SetWindowLongPtrW(Handle(), GWLP_USERDATA, 0);
+}
+
+LRESULT CALLBACK Window::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    self->handle = OwnedWindow(window);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    // Destroyed from outside (with an owner window, say).
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    self->handle.Release();
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  LRESULT result = 0;
+  try {
+    result = self->HandleMessage(message, wParam, lParam);
+  } catch (...) {
+    DeliverCurrentFailure();
+  }
+  return result;
+}
+
+}  // namespace gui

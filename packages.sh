@@ -19,7 +19,7 @@ bmi_packages=(
   g++ g++-multilib
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qemu-user unzip
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 bmi_install_packages() {

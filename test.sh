@@ -37,6 +37,8 @@ release=$PWD/build/all/release
   echo "add_test(release/shipping-build-win64 \"$check\" --release win64 \"$release/win64/bmi-kalkulacka.exe\")"
   echo "add_test(release/version-info $version_info \"$release/win32/bmi-kalkulacka.exe\" \"$release/win64/bmi-kalkulacka.exe\")"
   echo "set_tests_properties(release/shipping-build-win32 release/shipping-build-win64 release/version-info PROPERTIES FIXTURES_REQUIRED release)"
+  # Every C and C++ file as clang-format writes it.
+  echo "add_test(format \"$PWD/tests/check-format.sh\")"
   # The fuzz targets (built natively with clang), 20 seconds each.
   echo "add_test(Linux-x86_64/fuzz \"$PWD/tests/fuzz/run.sh\" 20)"
   echo "set_tests_properties(Linux-x86_64/fuzz PROPERTIES TIMEOUT 900)"

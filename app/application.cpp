@@ -119,8 +119,8 @@ ApplicationWindow::ApplicationWindow(TApplication& owner, const std::string& tit
     : application(owner) {
   // Zero size and off nowhere: a window only for the task-bar button.
   CreateHandle(WindowClass(icon, smallIcon), 0, gui::Widen(title),
-               WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-               GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr);
+               WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, GetSystemMetrics(SM_CXSCREEN) / 2,
+               GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr);
   if (HMENU menu = GetSystemMenu(Handle(), FALSE)) {
     DeleteMenu(menu, SC_MOVE, MF_BYCOMMAND);
     DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
@@ -184,8 +184,7 @@ bool TApplication::ProcessMessage() {
 }
 
 void TApplication::ProcessMessages() {
-  while (ProcessMessage()) {
-  }
+  while (ProcessMessage()) {}
 }
 
 void TApplication::CloseForm(gui::TForm& form) {
@@ -259,8 +258,7 @@ void TApplication::HandleException(void* /*sender*/, std::exception_ptr failure)
     std::rethrow_exception(failure);
   } catch (const EAbort&) {
     abort = true;
-  } catch (...) {
-  }
+  } catch (...) {}
 
   if (!abort) {
     TopMostsLowered lowered;

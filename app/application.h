@@ -51,7 +51,7 @@ class TApplication {
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
 
-  std::string Title;  // empty: the executable's name stands for it
+  std::string Title;               // empty: the executable's name stands for it
   gui::TForm* MainForm = nullptr;  // owned through the components
   bool ShowMainForm = true;
   bool CaptureExceptions = true;

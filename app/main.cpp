@@ -21,8 +21,7 @@ __attribute__((constructor(101))) void LimitLibrarySearchToSystemFolder() {
   const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
   const FARPROC function = kernel ? GetProcAddress(kernel, "SetDefaultDllDirectories") : nullptr;
   if (function) {
-    reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void*>(function))(
-        LOAD_LIBRARY_SEARCH_SYSTEM32);
+    reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void*>(function))(LOAD_LIBRARY_SEARCH_SYSTEM32);
   }
 }
 

@@ -34,7 +34,7 @@ constexpr wchar_t kCancelCaption[] = L"Cancel";
 
 // Nothing when the system could not show it.
 std::optional<ReportAnswer> ShowTaskDialog(TaskDialogIndirectFunction taskDialog, HWND owner, const std::wstring& title,
-                            const std::wstring& text) {
+                                           const std::wstring& text) {
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof config;
   config.hwndParent = owner;
@@ -93,7 +93,8 @@ class DialogTemplate {
   }
   void Word(WORD value) { Append(&value, sizeof value); }
   void String(const wchar_t* text) {
-    do Word(static_cast<WORD>(*text)); while (*text++);
+    do Word(static_cast<WORD>(*text));
+    while (*text++);
   }
   void Align() {
     while (bytes.size() % 4) bytes.push_back(0);

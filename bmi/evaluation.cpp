@@ -39,8 +39,8 @@ const Band& BandOf(double score) {
 }
 
 bool AllGiven(EvaluationInputs& inputs) {
-  return (inputs.MaleChosen() || inputs.FemaleChosen()) && !inputs.Name().empty() &&
-         !inputs.WeightText().empty() && !inputs.HeightText().empty();
+  return (inputs.MaleChosen() || inputs.FemaleChosen()) && !inputs.Name().empty() && !inputs.WeightText().empty() &&
+         !inputs.HeightText().empty();
 }
 
 }  // namespace

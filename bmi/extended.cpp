@@ -48,9 +48,7 @@ void LoadSseControl() {
 // The operands pass through memory behind these barriers, so the compiler
 // can neither fold an operation at compile time nor move it across the flag
 // clearing and testing.
-inline void BeginOperation(Extended& a, Extended& b) {
-  asm volatile("fnclex" : "+m"(a), "+m"(b));
-}
+inline void BeginOperation(Extended& a, Extended& b) { asm volatile("fnclex" : "+m"(a), "+m"(b)); }
 
 template <typename T>
 inline void EndOperation(T& result) {

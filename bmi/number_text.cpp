@@ -321,8 +321,10 @@ DigitRun::DigitRun(Extended m, Notation notation, int places) {
   }
 
   // 4. A carry into the spare digit adds a decimal place in front.
-  if (digits[0] != '0') ++e;
-  else first = 1;
+  if (digits[0] != '0')
+    ++e;
+  else
+    first = 1;
 }
 
 // A text of at most a few dozen characters, built without the heap.
@@ -513,8 +515,7 @@ std::string FloatToStr(double value, const TFormatSettings& settings) {
   // cap the allowance left after the integer digits; where both caps give the
   // same allowance, B's digits are A's.
   const int places = kMaxPlaces - integerPlaces;
-  const bool sameDigits =
-      a && std::min(a->IntegerAllowance(), kMaxPlaces) == std::min(a->IntegerAllowance(), places);
+  const bool sameDigits = a && std::min(a->IntegerAllowance(), kMaxPlaces) == std::min(a->IntegerAllowance(), places);
   const DigitRun b = sameDigits ? *a : DigitRun(m, Notation::kFixed, places);
   ShortText text;
   Layout(b, Notation::kFixed, places, x < 0, text);

@@ -20,8 +20,7 @@ Bitmap CreateSurface(HDC dc, int width, int height, std::uint32_t*& bits) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* memory = nullptr;
-  Bitmap bitmap(Check(CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0),
-                      "CreateDIBSection"));
+  Bitmap bitmap(Check(CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0), "CreateDIBSection"));
   bits = static_cast<std::uint32_t*>(memory);
   std::memset(bits, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
   return bitmap;
@@ -42,8 +41,7 @@ TCanvas::TCanvas(int surfaceWidth, int surfaceHeight)
 }
 
 void TCanvas::FillRect(const TRect& rect) {
-  RECT area{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, width),
-            std::min(rect.Bottom, height)};
+  RECT area{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, width), std::min(rect.Bottom, height)};
   // A fill or a text that the system refuses is left out of the picture, not
   // reported: only a canvas without a drawing context is a failure.
   if (area.left < area.right && area.top < area.bottom) {

@@ -26,8 +26,7 @@ BuiltControl Painted(std::unique_ptr<Control> control) {
 
 }  // namespace
 
-BuiltControl BuildControl(TForm& form, HWND window, HFONT font, const ControlLayout& item,
-                          const HandlerLookup& bound) {
+BuiltControl BuildControl(TForm& form, HWND window, HFONT font, const ControlLayout& item, const HandlerLookup& bound) {
   const TBounds bounds{item.Left, item.Top, item.Width, item.Height};
   const int tabOrder = item.TabOrder.value_or(0);
   switch (item.Kind) {

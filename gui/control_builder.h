@@ -29,7 +29,6 @@ struct BuiltControl {
 
 // `window` and `font` are the form's; the font outlives the control.
 // Throws Win32Error.
-BuiltControl BuildControl(TForm& form, HWND window, HFONT font, const ControlLayout& item,
-                          const HandlerLookup& bound);
+BuiltControl BuildControl(TForm& form, HWND window, HFONT font, const ControlLayout& item, const HandlerLookup& bound);
 
 }  // namespace gui

@@ -85,8 +85,7 @@ void TLabel::Paint(HDC dc) {
   SetTextColor(dc, TextColor());
   const std::wstring wide = Widen(caption);
   const RECT area = BoundsRect();
-  ExtTextOutW(dc, Left(), Top(), ETO_CLIPPED, &area, wide.c_str(), static_cast<UINT>(wide.size()),
-              nullptr);
+  ExtTextOutW(dc, Left(), Top(), ETO_CLIPPED, &area, wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
 }
 
 void TImage::LoadPicture(std::string_view resourceName) {
@@ -103,65 +102,56 @@ TCanvas& TImage::Canvas() {
   return *canvas;
 }
 
-bool TImage::PaintsEveryPixel() const {
-  return canvas && canvas->Width() >= Width() && canvas->Height() >= Height();
-}
+bool TImage::PaintsEveryPixel() const { return canvas && canvas->Width() >= Width() && canvas->Height() >= Height(); }
 
 void TImage::Paint(HDC dc) {
   // A failed copy leaves the area as the background painted it: painting
   // has nothing to report, and a report would only ask for another repaint.
   if (canvas) {
-    BitBlt(dc, Left(), Top(), std::min(Width(), canvas->Width()),
-           std::min(Height(), canvas->Height()), canvas->Dc(), 0, 0, SRCCOPY);
+    BitBlt(dc, Left(), Top(), std::min(Width(), canvas->Width()), std::min(Height(), canvas->Height()), canvas->Dc(), 0,
+           0, SRCCOPY);
   } else if (picture) {
     MemoryDc source;
     SelectedObject selected(source.Get(), picture->Image.Get());
-    BitBlt(dc, Left(), Top(), std::min(Width(), picture->Width),
-           std::min(Height(), picture->Height), source.Get(), 0, 0, SRCCOPY);
+    BitBlt(dc, Left(), Top(), std::min(Width(), picture->Width), std::min(Height(), picture->Height), source.Get(), 0,
+           0, SRCCOPY);
   }
 }
 
-TWinControl::TWinControl(TForm* owner, std::string controlName, const TBounds& bounds,
-                         int order, bool isTabStop)
+TWinControl::TWinControl(TForm* owner, std::string controlName, const TBounds& bounds, int order, bool isTabStop)
     : TControl(owner, std::move(controlName), bounds), tabOrder(order), tabStop(isTabStop) {}
 
 TWinControl::~TWinControl() {
   if (handle) DestroyWindow(handle);
 }
 
-bool TWinControl::CanFocus() const {
-  return handle && IsWindowVisible(handle) && IsWindowEnabled(handle);
-}
+bool TWinControl::CanFocus() const { return handle && IsWindowVisible(handle) && IsWindowEnabled(handle); }
 
 void TWinControl::SetFocus() {
   if (handle) ::SetFocus(handle);
 }
 
-void TWinControl::CreateWindowHandle(const wchar_t* className, DWORD style, DWORD exStyle,
-                                     std::string_view text, HWND parentWindow, HFONT font) {
+void TWinControl::CreateWindowHandle(const wchar_t* className, DWORD style, DWORD exStyle, std::string_view text,
+                                     HWND parentWindow, HFONT font) {
   assert(!handle && "the control's window exists already");
   const std::wstring wide = Widen(text);
-  handle = Check(CreateWindowExW(exStyle, className, wide.c_str(),
-                                 WS_CHILD | WS_VISIBLE | (tabStop ? WS_TABSTOP : 0) | style,
-                                 Left(), Top(), Width(), Height(), parentWindow, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr),
-                 "CreateWindowExW");
+  handle = Check(
+      CreateWindowExW(exStyle, className, wide.c_str(), WS_CHILD | WS_VISIBLE | (tabStop ? WS_TABSTOP : 0) | style,
+                      Left(), Top(), Width(), Height(), parentWindow, nullptr, GetModuleHandleW(nullptr), nullptr),
+      "CreateWindowExW");
   SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
 void TWinControl::SetBounds(int newLeft, int newTop, int newWidth, int newHeight) {
   TControl::SetBounds(newLeft, newTop, newWidth, newHeight);
   if (handle) {
-    Check(SetWindowPos(handle, nullptr, newLeft, newTop, newWidth, newHeight,
-                       SWP_NOZORDER | SWP_NOACTIVATE),
+    Check(SetWindowPos(handle, nullptr, newLeft, newTop, newWidth, newHeight, SWP_NOZORDER | SWP_NOACTIVATE),
           "SetWindowPos");
   }
 }
 
-TEdit::TEdit(TForm* owner, std::string controlName, const TBounds& bounds, int order,
-             std::string text)
-    : TWinControl(owner, std::move(controlName), bounds, order, true),
-      initialText(std::move(text)) {}
+TEdit::TEdit(TForm* owner, std::string controlName, const TBounds& bounds, int order, std::string text)
+    : TWinControl(owner, std::move(controlName), bounds, order, true), initialText(std::move(text)) {}
 
 TEdit::~TEdit() {
   if (Handle()) RemoveWindowSubclass(Handle(), SubclassProc, 0);
@@ -173,10 +163,8 @@ void TEdit::CreateHandle(HWND parentWindow, HFONT font) {
   // window is made at that size (moving it afterwards cost a few ms of
   // start-up per control under Wine).
   SetBounds(Left(), Top(), Width(), FontCellHeight(font) + 2 * GetSystemMetrics(SM_CYEDGE) + 4);
-  CreateWindowHandle(WC_EDITW, ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, initialText,
-                     parentWindow, font);
-  Check(SetWindowSubclass(Handle(), SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this)),
-        "SetWindowSubclass");
+  CreateWindowHandle(WC_EDITW, ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, initialText, parentWindow, font);
+  Check(SetWindowSubclass(Handle(), SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this)), "SetWindowSubclass");
   // No length limit: without this the system stops typing and pasting at
   // 30,000 characters.
   SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
@@ -203,8 +191,8 @@ void TEdit::Notify(WORD code) {
 
 void TEdit::EnterPressed() { SelectAll(); }
 
-LRESULT CALLBACK TEdit::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                     UINT_PTR, DWORD_PTR self) {
+LRESULT CALLBACK TEdit::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR self) {
   auto& edit = *reinterpret_cast<TEdit*>(self);
   switch (message) {
     case WM_SETFOCUS: {
@@ -236,8 +224,7 @@ LRESULT CALLBACK TEdit::SubclassProc(HWND window, UINT message, WPARAM wParam, L
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
-TButton::TButton(TForm* owner, std::string controlName, const TBounds& bounds, int order,
-                 std::string text)
+TButton::TButton(TForm* owner, std::string controlName, const TBounds& bounds, int order, std::string text)
     : TWinControl(owner, std::move(controlName), bounds, order, true), caption(std::move(text)) {}
 
 void TButton::CreateHandle(HWND parentWindow, HFONT font) {
@@ -252,8 +239,7 @@ void TButton::Notify(WORD code) {
   if (code == BN_CLICKED) Click();
 }
 
-TRadioButton::TRadioButton(TForm* owner, std::string controlName, const TBounds& bounds,
-                           int order, std::string text)
+TRadioButton::TRadioButton(TForm* owner, std::string controlName, const TBounds& bounds, int order, std::string text)
     : TWinControl(owner, std::move(controlName), bounds, order, false), caption(std::move(text)) {}
 
 void TRadioButton::CreateHandle(HWND parentWindow, HFONT font) {
@@ -262,8 +248,7 @@ void TRadioButton::CreateHandle(HWND parentWindow, HFONT font) {
   // size.
   const SIZE text = MeasureText(font, caption);
   const int mark = GetSystemMetrics(SM_CXMENUCHECK);
-  SetBounds(Left(), Top(), mark + 6 + static_cast<int>(text.cx),
-            std::max(mark, static_cast<int>(text.cy)) + 4);
+  SetBounds(Left(), Top(), mark + 6 + static_cast<int>(text.cx), std::max(mark, static_cast<int>(text.cy)) + 4);
   CreateWindowHandle(WC_BUTTONW, BS_RADIOBUTTON, 0, caption, parentWindow, font);
 }
 

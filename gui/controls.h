@@ -135,8 +135,7 @@ class TImage : public TGraphicControl {
 
 class TWinControl : public TControl {
  public:
-  TWinControl(TForm* owner, std::string controlName, const TBounds& bounds, int order,
-              bool isTabStop);
+  TWinControl(TForm* owner, std::string controlName, const TBounds& bounds, int order, bool isTabStop);
   ~TWinControl() override;
 
   // Makes the control's window as a child of `parentWindow`, in `font`
@@ -157,8 +156,8 @@ class TWinControl : public TControl {
   virtual void EnterPressed() {}
 
  protected:
-  void CreateWindowHandle(const wchar_t* className, DWORD style, DWORD exStyle,
-                          std::string_view text, HWND parentWindow, HFONT font);
+  void CreateWindowHandle(const wchar_t* className, DWORD style, DWORD exStyle, std::string_view text,
+                          HWND parentWindow, HFONT font);
   void SetBounds(int newLeft, int newTop, int newWidth, int newHeight) override;
 
  private:
@@ -169,8 +168,7 @@ class TWinControl : public TControl {
 
 class TEdit : public TWinControl {
  public:
-  TEdit(TForm* owner, std::string controlName, const TBounds& bounds, int order,
-        std::string text);
+  TEdit(TForm* owner, std::string controlName, const TBounds& bounds, int order, std::string text);
   ~TEdit() override;
 
   void CreateHandle(HWND parentWindow, HFONT font) override;
@@ -187,8 +185,8 @@ class TEdit : public TWinControl {
   void EnterPressed() override;
 
  private:
-  static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                       UINT_PTR id, DWORD_PTR self);
+  static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                       DWORD_PTR self);
 
   std::string initialText;
   bool selectOnRelease = false;
@@ -196,8 +194,7 @@ class TEdit : public TWinControl {
 
 class TButton : public TWinControl {
  public:
-  TButton(TForm* owner, std::string controlName, const TBounds& bounds, int order,
-          std::string text);
+  TButton(TForm* owner, std::string controlName, const TBounds& bounds, int order, std::string text);
 
   void CreateHandle(HWND parentWindow, HFONT font) override;
 
@@ -218,8 +215,7 @@ class TButton : public TWinControl {
 // would also choose one whenever it merely gets the focus.
 class TRadioButton : public TWinControl {
  public:
-  TRadioButton(TForm* owner, std::string controlName, const TBounds& bounds, int order,
-               std::string text);
+  TRadioButton(TForm* owner, std::string controlName, const TBounds& bounds, int order, std::string text);
 
   void CreateHandle(HWND parentWindow, HFONT font) override;
 

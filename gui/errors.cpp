@@ -25,8 +25,7 @@ std::function<void(TForm&)>& MutableMinimizeHandler() {
 }  // namespace
 
 Win32Error::Win32Error(const char* function, DWORD error)
-    : base::Exception(std::string(function) + " failed (error " + std::to_string(error) + ")"),
-      code(error) {}
+    : base::Exception(std::string(function) + " failed (error " + std::to_string(error) + ")"), code(error) {}
 
 Win32Error::Win32Error(DWORD error, const std::string& message) : base::Exception(message), code(error) {}
 
@@ -39,9 +38,7 @@ Win32Error Win32Error::FromHResult(const char* function, DWORD result) {
 LayoutError::LayoutError(int lineNumber, const std::string& message)
     : base::Exception("line " + std::to_string(lineNumber) + ": " + message), line(lineNumber) {}
 
-void SetFailureHandler(std::function<void(std::exception_ptr)> handler) {
-  FailureHandler() = std::move(handler);
-}
+void SetFailureHandler(std::function<void(std::exception_ptr)> handler) { FailureHandler() = std::move(handler); }
 
 void DeliverCurrentFailure() noexcept {
   std::exception_ptr failure = std::current_exception();
@@ -55,13 +52,9 @@ void DeliverCurrentFailure() noexcept {
   }
 }
 
-void SetCloseHandler(std::function<void(TForm&)> handler) {
-  MutableCloseHandler() = std::move(handler);
-}
+void SetCloseHandler(std::function<void(TForm&)> handler) { MutableCloseHandler() = std::move(handler); }
 
-void SetMinimizeHandler(std::function<void(TForm&)> handler) {
-  MutableMinimizeHandler() = std::move(handler);
-}
+void SetMinimizeHandler(std::function<void(TForm&)> handler) { MutableMinimizeHandler() = std::move(handler); }
 
 namespace detail {
 const std::function<void(TForm&)>& CloseHandler() { return MutableCloseHandler(); }

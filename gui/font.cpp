@@ -7,8 +7,7 @@ namespace gui {
 LOGFONTW MessageFontDescription() {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
-  Check(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0),
-        "SystemParametersInfoW");
+  Check(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0), "SystemParametersInfoW");
   LOGFONTW description = metrics.lfMessageFont;
   description.lfWeight = FW_NORMAL;
   description.lfItalic = FALSE;

@@ -16,9 +16,7 @@ using base::clMaroon;
 using base::clWhite;
 using base::TGraphicsColor;
 
-inline COLORREF ToColorRef(TGraphicsColor color) {
-  return static_cast<COLORREF>(color) & 0x00FFFFFF;
-}
+inline COLORREF ToColorRef(TGraphicsColor color) { return static_cast<COLORREF>(color) & 0x00FFFFFF; }
 
 // A font as a layout states it. Height follows the window system's sign
 // convention: negative is the character height without internal leading.

@@ -114,9 +114,7 @@ class WindowDc {
 // BeginPaint/EndPaint for one WM_PAINT.
 class PaintDc {
  public:
-  explicit PaintDc(HWND target) : window(target), paint{} {
-    dc = Check(BeginPaint(target, &paint), "BeginPaint");
-  }
+  explicit PaintDc(HWND target) : window(target), paint{} { dc = Check(BeginPaint(target, &paint), "BeginPaint"); }
   ~PaintDc() { EndPaint(window, &paint); }
 
   PaintDc(const PaintDc&) = delete;
@@ -145,8 +143,7 @@ class SelectedObject {
 
   SelectedObject(const SelectedObject&) = delete;
   SelectedObject& operator=(const SelectedObject&) = delete;
-  SelectedObject(SelectedObject&& other) noexcept
-      : dc(std::exchange(other.dc, nullptr)), previous(other.previous) {}
+  SelectedObject(SelectedObject&& other) noexcept : dc(std::exchange(other.dc, nullptr)), previous(other.previous) {}
   SelectedObject& operator=(SelectedObject&&) = delete;
 
  private:

@@ -6,9 +6,8 @@
 namespace gui {
 
 KeyboardNavigation::KeyboardNavigation(const std::vector<TWinControl*>& windowed) : tabOrder(windowed) {
-  std::stable_sort(tabOrder.begin(), tabOrder.end(), [](const TWinControl* a, const TWinControl* b) {
-    return a->TabOrder() < b->TabOrder();
-  });
+  std::stable_sort(tabOrder.begin(), tabOrder.end(),
+                   [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
 }
 
 TWinControl* KeyboardNavigation::FocusedControl() const {

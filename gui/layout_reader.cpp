@@ -27,15 +27,12 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-bool IsIdentifierStart(char c) {
-  return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_';
-}
+bool IsIdentifierStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 
 bool IsIdentifier(std::string_view text, bool dotted = false) {
   if (text.empty() || !IsIdentifierStart(text.front())) return false;
   for (char c : text) {
-    if (!(IsIdentifierStart(c) || std::isdigit(static_cast<unsigned char>(c)) != 0 ||
-          (dotted && c == '.'))) {
+    if (!(IsIdentifierStart(c) || std::isdigit(static_cast<unsigned char>(c)) != 0 || (dotted && c == '.'))) {
       return false;
     }
   }
@@ -100,9 +97,7 @@ struct Reader {
   const Value& value;
   int line;
 
-  [[noreturn]] void Fail(const std::string& what) const {
-    throw LayoutError(line, property + ": " + what);
-  }
+  [[noreturn]] void Fail(const std::string& what) const { throw LayoutError(line, property + ": " + what); }
 
   int Integer() const {
     if (value.type != Value::Type::Integer) Fail("an integer is expected");
@@ -144,24 +139,20 @@ struct Reader {
   }
 };
 
-constexpr std::array<std::pair<std::string_view, int>, 3> kColors{{
-    {"clBlack", clBlack}, {"clMaroon", clMaroon}, {"clWhite", clWhite}}};
-constexpr std::array<std::pair<std::string_view, int>, 3> kCharSets{{
-    {"DEFAULT_CHARSET", DEFAULT_CHARSET}, {"ANSI_CHARSET", ANSI_CHARSET},
-    {"EASTEUROPE_CHARSET", EASTEUROPE_CHARSET}}};
-constexpr std::array<std::pair<std::string_view, int>, 3> kPitches{{
-    {"fpDefault", DEFAULT_PITCH}, {"fpFixed", FIXED_PITCH}, {"fpVariable", VARIABLE_PITCH}}};
-constexpr std::array<std::pair<std::string_view, int>, 3> kQualities{{
-    {"fqDefault", DEFAULT_QUALITY}, {"fqDraft", DRAFT_QUALITY}, {"fqProof", PROOF_QUALITY}}};
+constexpr std::array<std::pair<std::string_view, int>, 3> kColors{
+    {{"clBlack", clBlack}, {"clMaroon", clMaroon}, {"clWhite", clWhite}}};
+constexpr std::array<std::pair<std::string_view, int>, 3> kCharSets{
+    {{"DEFAULT_CHARSET", DEFAULT_CHARSET}, {"ANSI_CHARSET", ANSI_CHARSET}, {"EASTEUROPE_CHARSET", EASTEUROPE_CHARSET}}};
+constexpr std::array<std::pair<std::string_view, int>, 3> kPitches{
+    {{"fpDefault", DEFAULT_PITCH}, {"fpFixed", FIXED_PITCH}, {"fpVariable", VARIABLE_PITCH}}};
+constexpr std::array<std::pair<std::string_view, int>, 3> kQualities{
+    {{"fqDefault", DEFAULT_QUALITY}, {"fqDraft", DRAFT_QUALITY}, {"fqProof", PROOF_QUALITY}}};
 
 constexpr unsigned Bit(ControlKind kind) { return 1u << static_cast<unsigned>(kind); }
-constexpr unsigned kAnyControl = Bit(ControlKind::Label) | Bit(ControlKind::Image) |
-                                 Bit(ControlKind::Edit) | Bit(ControlKind::Button) |
-                                 Bit(ControlKind::RadioButton);
-constexpr unsigned kWindowed =
-    Bit(ControlKind::Edit) | Bit(ControlKind::Button) | Bit(ControlKind::RadioButton);
-constexpr unsigned kCaptioned =
-    Bit(ControlKind::Label) | Bit(ControlKind::Button) | Bit(ControlKind::RadioButton);
+constexpr unsigned kAnyControl = Bit(ControlKind::Label) | Bit(ControlKind::Image) | Bit(ControlKind::Edit) |
+                                 Bit(ControlKind::Button) | Bit(ControlKind::RadioButton);
+constexpr unsigned kWindowed = Bit(ControlKind::Edit) | Bit(ControlKind::Button) | Bit(ControlKind::RadioButton);
+constexpr unsigned kCaptioned = Bit(ControlKind::Label) | Bit(ControlKind::Button) | Bit(ControlKind::RadioButton);
 
 struct ControlRule {
   std::string_view name;
@@ -177,22 +168,14 @@ const ControlRule kControlRules[] = {
     {"TabOrder", kWindowed, [](ControlLayout& c, const Reader& r) { c.TabOrder = r.Integer(); }},
     {"Caption", kCaptioned, [](ControlLayout& c, const Reader& r) { c.Caption = r.String(); }},
     {"Text", Bit(ControlKind::Edit), [](ControlLayout& c, const Reader& r) { c.Text = r.String(); }},
-    {"OnChange", Bit(ControlKind::Edit),
-     [](ControlLayout& c, const Reader& r) { c.OnChange = r.Handler(); }},
-    {"OnClick", Bit(ControlKind::Button),
-     [](ControlLayout& c, const Reader& r) { c.OnClick = r.Handler(); }},
-    {"Picture", Bit(ControlKind::Image),
-     [](ControlLayout& c, const Reader& r) { c.Picture = r.Identifier(); }},
-    {"ParentColor", Bit(ControlKind::Label),
-     [](ControlLayout& c, const Reader& r) { c.ParentColor = r.Boolean(); }},
-    {"ParentFont", Bit(ControlKind::Label),
-     [](ControlLayout& c, const Reader& r) { c.ParentFont = r.Boolean(); }},
-    {"Font.Name", Bit(ControlKind::Label),
-     [](ControlLayout& c, const Reader& r) { c.Font.Name = r.String(); }},
-    {"Font.Height", Bit(ControlKind::Label),
-     [](ControlLayout& c, const Reader& r) { c.Font.Height = r.Integer(); }},
-    {"Font.Color", Bit(ControlKind::Label),
-     [](ControlLayout& c, const Reader& r) { c.Font.Color = r.Named(kColors); }},
+    {"OnChange", Bit(ControlKind::Edit), [](ControlLayout& c, const Reader& r) { c.OnChange = r.Handler(); }},
+    {"OnClick", Bit(ControlKind::Button), [](ControlLayout& c, const Reader& r) { c.OnClick = r.Handler(); }},
+    {"Picture", Bit(ControlKind::Image), [](ControlLayout& c, const Reader& r) { c.Picture = r.Identifier(); }},
+    {"ParentColor", Bit(ControlKind::Label), [](ControlLayout& c, const Reader& r) { c.ParentColor = r.Boolean(); }},
+    {"ParentFont", Bit(ControlKind::Label), [](ControlLayout& c, const Reader& r) { c.ParentFont = r.Boolean(); }},
+    {"Font.Name", Bit(ControlKind::Label), [](ControlLayout& c, const Reader& r) { c.Font.Name = r.String(); }},
+    {"Font.Height", Bit(ControlKind::Label), [](ControlLayout& c, const Reader& r) { c.Font.Height = r.Integer(); }},
+    {"Font.Color", Bit(ControlKind::Label), [](ControlLayout& c, const Reader& r) { c.Font.Color = r.Named(kColors); }},
     {"Font.CharSet", Bit(ControlKind::Label),
      [](ControlLayout& c, const Reader& r) { c.Font.CharSet = static_cast<BYTE>(r.Named(kCharSets)); }},
     {"Font.Pitch", Bit(ControlKind::Label),
@@ -274,8 +257,7 @@ FormLayout ReadLayout(std::string_view text, std::string_view className,
       const auto& [name, kind] = *header;
       if (depth == 0) {
         if (kind != className) {
-          throw LayoutError(number, "the form is of class '" + kind + "', expected '" +
-                                        std::string(className) + "'");
+          throw LayoutError(number, "the form is of class '" + kind + "', expected '" + std::string(className) + "'");
         }
         form.Name = name;
         form.ClassName = kind;

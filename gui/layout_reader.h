@@ -42,10 +42,10 @@ struct ControlLayout {
   std::string Text;     // TEdit
   bool ParentColor = true;
   bool ParentFont = true;
-  TFont Font;              // used when ParentFont is false
-  std::string Picture;     // TImage: name of an RCDATA resource holding a JPEG
-  std::string OnClick;     // TButton: handler name
-  std::string OnChange;    // TEdit: handler name
+  TFont Font;            // used when ParentFont is false
+  std::string Picture;   // TImage: name of an RCDATA resource holding a JPEG
+  std::string OnClick;   // TButton: handler name
+  std::string OnChange;  // TEdit: handler name
 };
 
 struct FormLayout {

@@ -57,27 +57,23 @@ TPicture LoadJpegResource(std::string_view name) {
   }
 
   ComRef<IWICImagingFactory> factory;
-  CheckResult(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                               IID_IWICImagingFactory, reinterpret_cast<void**>(factory.Out())),
+  CheckResult(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                               reinterpret_cast<void**>(factory.Out())),
               "CoCreateInstance(WICImagingFactory)");
   ComRef<IWICStream> stream;
   CheckResult(factory->CreateStream(stream.Out()), "IWICImagingFactory::CreateStream");
   // WIC only reads the buffer, which is the program's read-only resource.
-  CheckResult(stream->InitializeFromMemory(
-                  reinterpret_cast<BYTE*>(const_cast<char*>(data.data())),
-                  static_cast<DWORD>(data.size())),
+  CheckResult(stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(data.data())),
+                                           static_cast<DWORD>(data.size())),
               "IWICStream::InitializeFromMemory");
   ComRef<IWICBitmapDecoder> decoder;
-  CheckResult(factory->CreateDecoderFromStream(stream.Get(), nullptr,
-                                               WICDecodeMetadataCacheOnDemand, decoder.Out()),
+  CheckResult(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Out()),
               "IWICImagingFactory::CreateDecoderFromStream");
   ComRef<IWICBitmapFrameDecode> frame;
   CheckResult(decoder->GetFrame(0, frame.Out()), "IWICBitmapDecoder::GetFrame");
   ComRef<IWICFormatConverter> converter;
-  CheckResult(factory->CreateFormatConverter(converter.Out()),
-              "IWICImagingFactory::CreateFormatConverter");
-  CheckResult(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGR,
-                                    WICBitmapDitherTypeNone, nullptr, 0.0,
+  CheckResult(factory->CreateFormatConverter(converter.Out()), "IWICImagingFactory::CreateFormatConverter");
+  CheckResult(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
                                     WICBitmapPaletteTypeCustom),
               "IWICFormatConverter::Initialize");
   UINT width = 0;
@@ -93,8 +89,8 @@ TPicture LoadJpegResource(std::string_view name) {
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   TPicture picture;
-  picture.Image = Bitmap(Check(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0),
-                               "CreateDIBSection"));
+  picture.Image =
+      Bitmap(Check(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), "CreateDIBSection"));
   const UINT stride = width * 4;
   CheckResult(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)),
               "IWICFormatConverter::CopyPixels");

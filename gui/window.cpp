@@ -37,12 +37,12 @@ ATOM Window::RegisterWindowClass(WNDCLASSEXW windowClass) {
   return atom;
 }
 
-void Window::CreateHandle(ATOM windowClass, DWORD exStyle, const std::wstring& title, DWORD style,
-                          int x, int y, int width, int height, HWND parent) {
+void Window::CreateHandle(ATOM windowClass, DWORD exStyle, const std::wstring& title, DWORD style, int x, int y,
+                          int width, int height, HWND parent) {
   assert(!Handle() && "the window exists already");
   // WM_NCCREATE stores the handle before CreateWindowExW returns.
-  Check(CreateWindowExW(exStyle, MAKEINTATOM(windowClass), title.c_str(), style, x, y, width, height,
-                        parent, nullptr, GetModuleHandleW(nullptr), this),
+  Check(CreateWindowExW(exStyle, MAKEINTATOM(windowClass), title.c_str(), style, x, y, width, height, parent, nullptr,
+                        GetModuleHandleW(nullptr), this),
         "CreateWindowExW");
 }
 

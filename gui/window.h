@@ -36,8 +36,8 @@ class Window {
 
   // Makes the window (CreateWindowExW with this object as its creation
   // parameter); throws Win32Error.
-  void CreateHandle(ATOM windowClass, DWORD exStyle, const std::wstring& title, DWORD style, int x,
-                    int y, int width, int height, HWND parent);
+  void CreateHandle(ATOM windowClass, DWORD exStyle, const std::wstring& title, DWORD style, int x, int y, int width,
+                    int height, HWND parent);
 
   // Each message after WM_NCCREATE, up to WM_NCDESTROY, which the base
   // handles: the object stays, without a window.

@@ -5,8 +5,8 @@
 #include "gui/win32.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -93,7 +93,7 @@ BOOL CALLBACK DescribeWindowOfProcess(HWND window, LPARAM seen) {
   GetClassNameW(window, className, 64);
   GetWindowTextW(window, title, 128);
   *reinterpret_cast<std::string*>(seen) += "\n  " + gui::Narrow(className) + " \"" + gui::Narrow(title) + "\"" +
-                                            (IsWindowVisible(window) ? " (visible)" : " (hidden)");
+                                           (IsWindowVisible(window) ? " (visible)" : " (hidden)");
   return TRUE;
 }
 
@@ -140,8 +140,8 @@ class DialogAnswerer {
             return window && IsWindowVisible(window) ? window : nullptr;
           });
           if (!found) {
-            Unblock("no dialog titled \"" + gui::Narrow(title) + "\" within " +
-                    std::to_string(kDeadlineMs / 1000) + " s; this process's windows:" + WindowsOfThisProcess());
+            Unblock("no dialog titled \"" + gui::Narrow(title) + "\" within " + std::to_string(kDeadlineMs / 1000) +
+                    " s; this process's windows:" + WindowsOfThisProcess());
             return;
           }
           dialog = found;
@@ -191,8 +191,7 @@ class DialogAnswerer {
       if (!open) return;
       Sleep(10);
     }
-    std::fprintf(stderr, "%s\nThe dialog did not close on Cancel either; the test program stops.\n",
-                 failure.c_str());
+    std::fprintf(stderr, "%s\nThe dialog did not close on Cancel either; the test program stops.\n", failure.c_str());
     std::fflush(stderr);
     TerminateProcess(GetCurrentProcess(), 1);
   }
@@ -227,7 +226,8 @@ TEST(PlainReportDialog, ShowsTheReportAndTakesTheAnswer) {
     SCOPED_TRACE(row.why);
     const std::wstring title = L"plain report " + gui::Widen(row.why);
     DialogAnswerer answerer(title, row.answer);
-    const app::ReportAnswer answer = app::ShowReportDialog(nullptr, title, gui::Widen(text), app::ReportDialogKind::kPlain);
+    const app::ReportAnswer answer =
+        app::ShowReportDialog(nullptr, title, gui::Widen(text), app::ReportDialogKind::kPlain);
     answerer.Join();
     ASSERT_EQ(answerer.failure, "");
     ASSERT_NE(answerer.dialog.load(), nullptr) << "no dialog titled as asked";
@@ -462,7 +462,8 @@ TEST(ProgramIcon, EachPlaceGetsTheImageOfTheSystemsSizeForIt) {
     const IconImage title = ImageOf(icon(ICON_SMALL));
     EXPECT_EQ(title.width, smallSize) << "small icon (title bar)";
     EXPECT_EQ(title.height, GetSystemMetrics(SM_CYSMICON));
-    EXPECT_TRUE(title.pixels == smallImage.pixels) << "the small icon is the 16 x 16 image itself, not a smaller big one";
+    EXPECT_TRUE(title.pixels == smallImage.pixels)
+        << "the small icon is the 16 x 16 image itself, not a smaller big one";
     const IconImage button = ImageOf(icon(ICON_BIG));
     EXPECT_EQ(button.width, bigSize) << "big icon (task-bar button, Alt+Tab)";
     EXPECT_EQ(button.height, GetSystemMetrics(SM_CYICON));

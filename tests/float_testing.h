@@ -21,8 +21,8 @@ inline std::string Hex(long double value) {
 
 // Bitwise equal, so that +0 and -0 differ and a NaN equals itself.
 inline ::testing::AssertionResult SameExtended(long double expected, long double actual) {
-  bool same = std::isnan(expected) ? std::isnan(actual)
-                                   : expected == actual && std::signbit(expected) == std::signbit(actual);
+  bool same =
+      std::isnan(expected) ? std::isnan(actual) : expected == actual && std::signbit(expected) == std::signbit(actual);
   if (same) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "expected " << Hex(expected) << " (" << static_cast<double>(expected)
                                        << "), got " << Hex(actual) << " (" << static_cast<double>(actual) << ")";
@@ -32,11 +32,16 @@ enum class Failure { kNone, kConvert, kDivByZero, kInvalidOp, kOverflow };
 
 inline const char* FailureName(Failure failure) {
   switch (failure) {
-    case Failure::kNone: return "no failure";
-    case Failure::kConvert: return "EConvertError";
-    case Failure::kDivByZero: return "EDivByZero";
-    case Failure::kInvalidOp: return "EInvalidOp";
-    case Failure::kOverflow: return "EOverflow";
+    case Failure::kNone:
+      return "no failure";
+    case Failure::kConvert:
+      return "EConvertError";
+    case Failure::kDivByZero:
+      return "EDivByZero";
+    case Failure::kInvalidOp:
+      return "EInvalidOp";
+    case Failure::kOverflow:
+      return "EOverflow";
   }
   return "?";
 }
@@ -70,8 +75,10 @@ struct NameFromWhy {
     std::string name;
     for (char c : std::string(info.param.why)) {
       bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-      if (keep) name += c;
-      else if (!name.empty() && name.back() != '_') name += '_';
+      if (keep)
+        name += c;
+      else if (!name.empty() && name.back() != '_')
+        name += '_';
     }
     return name + "_" + std::to_string(info.index);
   }

@@ -37,35 +37,36 @@ TEST_P(GeneralText, MatchesTheWorkedExample) {
   EXPECT_TRUE(testing::FloatToStrAsReference(c.value, kDot));
 }
 
-INSTANTIATE_TEST_SUITE_P(WorkedExamples, GeneralText, ::testing::Values(
-    GeneralCase{22.85, "22,85", "two places"},
-    GeneralCase{25, "25", "whole number: no separator"},
-    GeneralCase{0.01, "0,01", "below one"},
-    GeneralCase{-3.5, "-3,5", "negative"},
-    GeneralCase{-0.5, "-0,5", "negative below one"},
-    GeneralCase{0, "0", "zero"},
-    GeneralCase{1.0 / 3.0, "0,33333333333333", "fourteen places below one"},
-    GeneralCase{1e14, "100000000000000", "fifteen digits, nothing removed"},
-    GeneralCase{9.999999999999998, "10", "largest double below 10 rounds up"},
-    GeneralCase{1e15, "1E15", "sixteen integer digits: exponent"},
-    GeneralCase{1.5e16, "1,5E16", "exponent with fraction"},
-    GeneralCase{0.00001, "0,00001", "the small-value bound itself is fixed"},
-    GeneralCase{0.000001, "1E-6", "below the small-value bound"},
-    GeneralCase{-0.000001, "-1E-6", "negative below the bound"}), testing::NameFromWhy());
+INSTANTIATE_TEST_SUITE_P(WorkedExamples, GeneralText,
+                         ::testing::Values(GeneralCase{22.85, "22,85", "two places"},
+                                           GeneralCase{25, "25", "whole number: no separator"},
+                                           GeneralCase{0.01, "0,01", "below one"},
+                                           GeneralCase{-3.5, "-3,5", "negative"},
+                                           GeneralCase{-0.5, "-0,5", "negative below one"}, GeneralCase{0, "0", "zero"},
+                                           GeneralCase{1.0 / 3.0, "0,33333333333333", "fourteen places below one"},
+                                           GeneralCase{1e14, "100000000000000", "fifteen digits, nothing removed"},
+                                           GeneralCase{9.999999999999998, "10", "largest double below 10 rounds up"},
+                                           GeneralCase{1e15, "1E15", "sixteen integer digits: exponent"},
+                                           GeneralCase{1.5e16, "1,5E16", "exponent with fraction"},
+                                           GeneralCase{0.00001, "0,00001", "the small-value bound itself is fixed"},
+                                           GeneralCase{0.000001, "1E-6", "below the small-value bound"},
+                                           GeneralCase{-0.000001, "-1E-6", "negative below the bound"}),
+                         testing::NameFromWhy());
 
-INSTANTIATE_TEST_SUITE_P(MoreValues, GeneralText, ::testing::Values(
-    GeneralCase{2.0 / 3.0, "0,66666666666667", "rounded half up at the last place"},
-    GeneralCase{123456.789, "123456,789", "fifteen significant digits hold it"},
-    GeneralCase{0.1, "0,1", "tolerance hides the binary error"},
-    GeneralCase{999999999999999.0, "999999999999999", "fifteen nines"},
-    GeneralCase{1e300, "1E300", "three-digit exponent"},
-    GeneralCase{1.2345e-300, "1,2345E-300", "tiny"},
-    GeneralCase{5e-324, "4,94065645841247E-324", "smallest denormal double"},
-    GeneralCase{DBL_MAX, "1,79769313486232E308", "largest double"},
-    GeneralCase{-1e15, "-1E15", "negative exponent branch"},
-    GeneralCase{0.5, "0,5", "half"},
-    GeneralCase{std::numeric_limits<double>::infinity(), "+Inf", "plus infinity"},
-    GeneralCase{-std::numeric_limits<double>::infinity(), "-Inf", "minus infinity"}), testing::NameFromWhy());
+INSTANTIATE_TEST_SUITE_P(
+    MoreValues, GeneralText,
+    ::testing::Values(GeneralCase{2.0 / 3.0, "0,66666666666667", "rounded half up at the last place"},
+                      GeneralCase{123456.789, "123456,789", "fifteen significant digits hold it"},
+                      GeneralCase{0.1, "0,1", "tolerance hides the binary error"},
+                      GeneralCase{999999999999999.0, "999999999999999", "fifteen nines"},
+                      GeneralCase{1e300, "1E300", "three-digit exponent"},
+                      GeneralCase{1.2345e-300, "1,2345E-300", "tiny"},
+                      GeneralCase{5e-324, "4,94065645841247E-324", "smallest denormal double"},
+                      GeneralCase{DBL_MAX, "1,79769313486232E308", "largest double"},
+                      GeneralCase{-1e15, "-1E15", "negative exponent branch"}, GeneralCase{0.5, "0,5", "half"},
+                      GeneralCase{std::numeric_limits<double>::infinity(), "+Inf", "plus infinity"},
+                      GeneralCase{-std::numeric_limits<double>::infinity(), "-Inf", "minus infinity"}),
+    testing::NameFromWhy());
 
 TEST(GeneralTextFailures, NaNIsAnInvalidOperation) {
   auto outcome = OutcomeOf([] { FloatToStr(std::numeric_limits<double>::quiet_NaN(), kDot); });
@@ -99,9 +100,7 @@ std::string HundredthsText(std::int64_t hundredths) {
   return text;
 }
 
-double Bmi(std::int64_t hundredths) {
-  return static_cast<double>(static_cast<long double>(hundredths) / 100.0L);
-}
+double Bmi(std::int64_t hundredths) { return static_cast<double>(static_cast<long double>(hundredths) / 100.0L); }
 
 TEST(BmiText, EveryHundredthUpTo2000) {
   for (std::int64_t h = -200000; h <= 200000; ++h) {

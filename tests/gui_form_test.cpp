@@ -209,8 +209,7 @@ TEST_F(MainWindow, RadioButtonsFormOneGroup) {
     Click(step.click);
     EXPECT_EQ(form->RadioButton1->Checked(), step.male);
     EXPECT_EQ(form->RadioButton2->Checked(), step.female);
-    EXPECT_EQ(SendMessageW(form->RadioButton1->Handle(), BM_GETCHECK, 0, 0),
-              step.male ? BST_CHECKED : BST_UNCHECKED);
+    EXPECT_EQ(SendMessageW(form->RadioButton1->Handle(), BM_GETCHECK, 0, 0), step.male ? BST_CHECKED : BST_UNCHECKED);
   }
 }
 
@@ -235,8 +234,7 @@ TEST_F(MainWindow, EnterInATextFieldSelectsItAndComputesNothing) {
   EXPECT_TRUE(Press(VK_RETURN));
   DWORD start = 9;
   DWORD end = 9;
-  SendMessageW(form->Edit2->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-               reinterpret_cast<LPARAM>(&end));
+  SendMessageW(form->Edit2->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   EXPECT_EQ(start, 0u);
   EXPECT_EQ(end, 2u);
   EXPECT_TRUE(PanelIsWhite());
@@ -252,8 +250,7 @@ TEST_F(MainWindow, FocusFromTheKeyboardSelectsTheWholeText) {
   ASSERT_EQ(FocusName(), "Edit2");
   DWORD start = 9;
   DWORD end = 9;
-  SendMessageW(form->Edit2->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-               reinterpret_cast<LPARAM>(&end));
+  SendMessageW(form->Edit2->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   EXPECT_EQ(start, 0u);
   EXPECT_EQ(end, 3u);
 }

@@ -15,8 +15,8 @@
 
 namespace {
 
-const std::set<std::string, std::less<>> kHandlers = {"Button1Click", "Button2Click", "Button3Click",
-                                                      "Edit1Change", "FormCreate"};
+const std::set<std::string, std::less<>> kHandlers = {"Button1Click", "Button2Click", "Button3Click", "Edit1Change",
+                                                      "FormCreate"};
 
 bool IsHandler(std::string_view name) { return kHandlers.find(name) != kHandlers.end(); }
 
@@ -76,8 +76,7 @@ TEST(LayoutReader, ReadsTheMainWindowResource) {
     EXPECT_EQ(control.Kind == gui::ControlKind::Edit ? control.Text : control.Caption, row.caption);
     EXPECT_EQ(control.TabOrder.value_or(-1), row.tabOrder);
     EXPECT_EQ(control.Kind == gui::ControlKind::Edit ? control.OnChange : control.OnClick, row.onClick);
-    EXPECT_EQ(control.ParentColor, control.Kind != gui::ControlKind::Label)
-        << "the four labels paint no background";
+    EXPECT_EQ(control.ParentColor, control.Kind != gui::ControlKind::Label) << "the four labels paint no background";
     EXPECT_EQ(control.Picture, row.name == std::string_view("Image1") ? "FEET_JPEG" : "");
   }
 
@@ -124,8 +123,7 @@ struct BadLayout {
 
 const BadLayout kBadLayouts[] = {
     {"unknown form property", "object F: TForm9\n  Colour = 5\nend\n", 2, "unknown property 'Colour'"},
-    {"unknown control kind", "object F: TForm9\n\n  object M: TMemo\n  end\nend\n", 3,
-     "unknown control kind 'TMemo'"},
+    {"unknown control kind", "object F: TForm9\n\n  object M: TMemo\n  end\nend\n", 3, "unknown control kind 'TMemo'"},
     {"unknown handler", "object F: TForm9\n  object B: TButton\n    OnClick = Button9Click\n  end\nend\n", 3,
      "unknown handler 'Button9Click'"},
     {"property of another kind", "object F: TForm9\n  object L: TLabel\n    TabOrder = 1\n  end\nend\n", 3,
@@ -142,13 +140,11 @@ const BadLayout kBadLayouts[] = {
      "True or False"},
     {"unclosed string", "object F: TForm9\n  Caption = 'Form1\nend\n", 2, "no closing quote"},
     {"another form class", "object F: TForm8\nend\n", 1, "expected 'TForm9'"},
-    {"second control of one name",
-     "object F: TForm9\n  object B: TButton\n  end\n  object B: TButton\n  end\nend\n", 4,
+    {"second control of one name", "object F: TForm9\n  object B: TButton\n  end\n  object B: TButton\n  end\nend\n", 4,
      "a second control named 'B'"},
     {"value given twice", "object F: TForm9\n  Left = 1\n  Left = 2\nend\n", 3, "a second value for Left"},
     {"missing end", "object F: TForm9\n  object B: TButton\n  end\n", 3, "'end' is missing"},
-    {"nested controls",
-     "object F: TForm9\n  object B: TButton\n    object C: TButton\n    end\n  end\nend\n", 3,
+    {"nested controls", "object F: TForm9\n  object B: TButton\n    object C: TButton\n    end\n  end\nend\n", 3,
      "cannot hold other controls"},
     {"text after the form", "object F: TForm9\nend\nLeft = 1\n", 3, "after the form's 'end'"},
     {"line without equals", "object F: TForm9\n  Left 1\nend\n", 2, "expected 'name = value'"},
@@ -230,8 +226,9 @@ TEST_P(FormBindingRejects, NamingTheLine) {
 
 TEST(FormBinding, AWellFormedLayoutBindsEveryField) {
   gui::InitializeWidgets();
-  BindingForm form("object F: TBindingForm\n  object Button1: TButton\n    OnClick = Button1Click\n  end\n"
-                   "  object Edit1: TEdit\n  end\nend\n");
+  BindingForm form(
+      "object F: TBindingForm\n  object Button1: TButton\n    OnClick = Button1Click\n  end\n"
+      "  object Edit1: TEdit\n  end\nend\n");
   ASSERT_NE(form.Button1, nullptr);
   ASSERT_NE(form.Edit1, nullptr);
   EXPECT_EQ(form.Button1->Name(), "Button1");

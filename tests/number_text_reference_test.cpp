@@ -44,16 +44,89 @@ std::int64_t RandomCount() {
 // The texts a user types and their near misses, in every separator setting.
 TEST(StrToFloatAsReference, TypedTexts) {
   const char* texts[] = {
-      "70", "175", "62.5", "62,5", "0.1", "0,1", "1e3", "-12.75", "123456.789", "88.25", " 70 ", "\t175\r\n",
-      "+70", "-0", "0", "-0.0", "00070", "70.", ".5", ",5", "5,", ",", ".", "1,5,0", "1.2.3", "1,5e2", "7E+1",
-      "700e-1", "1e-1", "--7", "+-7", "0x10", "7 kg", "seven", "5e", "5e+", "e5", "", "   ", "1 000", "1\u00A0000",
-      "1'000", "1\u00B75", "1\u00B75\u00B70", "72,3 ", "180.0", "1.80", "180cm", "1e4932", "2e4932", "1e5000",
-      "1e-5000", "1e-4940", "1e-9863", "0e9863", "0e-9000", "0.1e4933", "1E12345678901234567890",
-      "1E-12345678901234567890", "18446744073709551615", "18446744073709551616", "18446744073709551617",
-      "18446744073709551625", "99999999999999999999", "9223372036854775807", "9223372036854775808",
-      "22.85714285714285714", "0.000000000000000000000000001", "1e27", "1e28", "1e-27", "1e-28", "12345678901234567890e-20",
-      "3.14159265358979323846264338327950288", "1e4930", "1e4931", "9.99e4931", "1.18973149535723176502e4932",
-      "1.18973149535723176508e4932", "3.6e-4951", "1e-4951", "1e-4952", "0.0000000000000000000000000000000000001",
+      "70",
+      "175",
+      "62.5",
+      "62,5",
+      "0.1",
+      "0,1",
+      "1e3",
+      "-12.75",
+      "123456.789",
+      "88.25",
+      " 70 ",
+      "\t175\r\n",
+      "+70",
+      "-0",
+      "0",
+      "-0.0",
+      "00070",
+      "70.",
+      ".5",
+      ",5",
+      "5,",
+      ",",
+      ".",
+      "1,5,0",
+      "1.2.3",
+      "1,5e2",
+      "7E+1",
+      "700e-1",
+      "1e-1",
+      "--7",
+      "+-7",
+      "0x10",
+      "7 kg",
+      "seven",
+      "5e",
+      "5e+",
+      "e5",
+      "",
+      "   ",
+      "1 000",
+      "1\u00A0000",
+      "1'000",
+      "1\u00B75",
+      "1\u00B75\u00B70",
+      "72,3 ",
+      "180.0",
+      "1.80",
+      "180cm",
+      "1e4932",
+      "2e4932",
+      "1e5000",
+      "1e-5000",
+      "1e-4940",
+      "1e-9863",
+      "0e9863",
+      "0e-9000",
+      "0.1e4933",
+      "1E12345678901234567890",
+      "1E-12345678901234567890",
+      "18446744073709551615",
+      "18446744073709551616",
+      "18446744073709551617",
+      "18446744073709551625",
+      "99999999999999999999",
+      "9223372036854775807",
+      "9223372036854775808",
+      "22.85714285714285714",
+      "0.000000000000000000000000001",
+      "1e27",
+      "1e28",
+      "1e-27",
+      "1e-28",
+      "12345678901234567890e-20",
+      "3.14159265358979323846264338327950288",
+      "1e4930",
+      "1e4931",
+      "9.99e4931",
+      "1.18973149535723176502e4932",
+      "1.18973149535723176508e4932",
+      "3.6e-4951",
+      "1e-4951",
+      "1e-4952",
+      "0.0000000000000000000000000000000000001",
   };
   for (const TFormatSettings& settings : kAllSettings) {
     for (const char* text : texts) EXPECT_TRUE(StrToFloatAsReference(text, settings));
@@ -78,8 +151,8 @@ TEST(StrToFloatAsReference, EveryPowerOfTen) {
 // Digit strings around 2^64, where the exact integer gives way to rounded
 // steps, and up to the 255-byte limit.
 TEST(StrToFloatAsReference, LongDigitStrings) {
-  const std::string bases[] = {"18446744073709551615", "18446744073709551616", "1844674407370955161",
-                               "9999999999999999999", "12345678901234567890123456789", "3"};
+  const std::string bases[] = {"18446744073709551615", "18446744073709551616",          "1844674407370955161",
+                               "9999999999999999999",  "12345678901234567890123456789", "3"};
   for (const std::string& base : bases) {
     for (int extra = 0; extra <= 240; ++extra) {
       std::string digits = base + std::string(static_cast<std::size_t>(extra), static_cast<char>('0' + extra % 10));
@@ -107,10 +180,14 @@ std::string RandomText(std::mt19937_64& random, const TFormatSettings& settings)
   };
   auto length = [&] {
     switch (random() % 4) {
-      case 0: return below(4);
-      case 1: return below(20);
-      case 2: return below(40);
-      default: return below(260);
+      case 0:
+        return below(4);
+      case 1:
+        return below(20);
+      case 2:
+        return below(40);
+      default:
+        return below(260);
     }
   };
   const std::string point = chance(70) ? settings.DecimalSeparator : ".";
@@ -150,10 +227,40 @@ TEST(StrToFloatAsReference, RandomTexts) {
 // The values around the switch to the exponent text, the BMI scores and the
 // worked examples, with their neighbours.
 TEST(FloatToStrAsReference, ValuesAndNeighbours) {
-  std::vector<double> values = {0.0, 22.85, 25, 0.01, -3.5, -0.5, 1.0 / 3.0, 2.0 / 3.0, 1e14, 9.999999999999998,
-                                1e15, 1.5e16, 0.00001, 0.000001, 0.1, 0.5, 123456.789, 999999999999999.0, 1e300,
-                                1.2345e-300, 5e-324, DBL_MIN, DBL_MAX, 0.9999999999999999, 0.99999999999999, 9.5,
-                                0.95, 0.05, 0.005, 99.999, 1e-5 * 0.99999999999, 20.76, 18.74, 49.99};
+  std::vector<double> values = {0.0,
+                                22.85,
+                                25,
+                                0.01,
+                                -3.5,
+                                -0.5,
+                                1.0 / 3.0,
+                                2.0 / 3.0,
+                                1e14,
+                                9.999999999999998,
+                                1e15,
+                                1.5e16,
+                                0.00001,
+                                0.000001,
+                                0.1,
+                                0.5,
+                                123456.789,
+                                999999999999999.0,
+                                1e300,
+                                1.2345e-300,
+                                5e-324,
+                                DBL_MIN,
+                                DBL_MAX,
+                                0.9999999999999999,
+                                0.99999999999999,
+                                9.5,
+                                0.95,
+                                0.05,
+                                0.005,
+                                99.999,
+                                1e-5 * 0.99999999999,
+                                20.76,
+                                18.74,
+                                49.99};
   for (int exponent = -320; exponent <= 308; ++exponent) values.push_back(std::pow(10.0, exponent));
   for (int exponent = -16; exponent <= 17; ++exponent) {
     const double p = std::pow(10.0, exponent);
@@ -206,7 +313,8 @@ double RandomDouble(std::mt19937_64& random) {
     }
     case 1: {
       // Decimal fractions k / 10^j of up to seventeen digits.
-      double value = static_cast<double>(random() % 100000000000000000) / std::pow(10.0, static_cast<double>(random() % 20));
+      double value =
+          static_cast<double>(random() % 100000000000000000) / std::pow(10.0, static_cast<double>(random() % 20));
       return random() % 2 ? -value : value;
     }
     case 2: {
@@ -233,8 +341,8 @@ TEST(FloatToStrAsReference, RandomValues) {
 TEST(DigitTextAsReference, ExtendedValues) {
   std::mt19937_64 random(4932);
   const std::int64_t count = RandomCount() / 10;
-  const long double specials[] = {0.0L, 1e4932L, 1e-4940L, LDBL_MAX, LDBL_MIN, 1e35L, 1e36L, 9.9999999999999999e35L,
-                                  0.05L, 99.999L, -2.5L, 0.125L, 1.5e16L};
+  const long double specials[] = {0.0L,  1e4932L, 1e-4940L, LDBL_MAX, LDBL_MIN, 1e35L, 1e36L, 9.9999999999999999e35L,
+                                  0.05L, 99.999L, -2.5L,    0.125L,   1.5e16L};
   for (long double value : specials) {
     for (int places = -1; places <= 16; ++places) EXPECT_TRUE(DigitTextAsReference(value, places));
   }

@@ -33,8 +33,8 @@ std::string Hex(COLORREF color) {
 
 std::wstring Wide(const std::string& utf8) {
   std::wstring result(utf8.size(), L'\0');
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                         result.data(), static_cast<int>(result.size()));
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), result.data(),
+                                         static_cast<int>(result.size()));
   result.resize(static_cast<std::size_t>(length));
   return result;
 }
@@ -105,9 +105,8 @@ std::vector<COLORREF> Pixels(const gui::TCanvas& canvas) {
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       if (canvas.Pixel(x, y) != expected.Pixel(x, y)) {
-        return ::testing::AssertionFailure()
-               << "pixel (" << x << ", " << y << ") is " << Hex(canvas.Pixel(x, y))
-               << ", expected " << Hex(expected.Pixel(x, y));
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << Hex(canvas.Pixel(x, y))
+                                             << ", expected " << Hex(expected.Pixel(x, y));
       }
     }
   }
@@ -168,8 +167,8 @@ struct FillCase {
 };
 
 void PrintTo(const FillCase& row, std::ostream* out) {
-  *out << "{" << row.rect.Left << ", " << row.rect.Top << ", " << row.rect.Right << ", "
-       << row.rect.Bottom << "}: " << row.why;
+  *out << "{" << row.rect.Left << ", " << row.rect.Top << ", " << row.rect.Right << ", " << row.rect.Bottom
+       << "}: " << row.why;
 }
 
 class ResultCanvasFill : public ::testing::TestWithParam<FillCase> {};
@@ -192,10 +191,8 @@ TEST_P(ResultCanvasFill, PaintsExactlyTheRectangle) {
 INSTANTIATE_TEST_SUITE_P(
     Rectangles, ResultCanvasFill,
     ::testing::Values(FillCase{{0, 0, 295, 54}, "one short: last column and row stay black"},
-                      FillCase{{10, 5, 11, 6}, "a single pixel"},
-                      FillCase{{20, 20, 20, 30}, "zero width: nothing"},
-                      FillCase{{30, 30, 10, 10}, "reversed: nothing"},
-                      FillCase{{-5, -5, 3, 2}, "cut at the top-left"},
+                      FillCase{{10, 5, 11, 6}, "a single pixel"}, FillCase{{20, 20, 20, 30}, "zero width: nothing"},
+                      FillCase{{30, 30, 10, 10}, "reversed: nothing"}, FillCase{{-5, -5, 3, 2}, "cut at the top-left"},
                       FillCase{{290, 50, 400, 90}, "cut at the bottom-right"},
                       FillCase{{300, 0, 400, 55}, "wholly outside"}),
     [](const ::testing::TestParamInfo<FillCase>& row) { return "Case" + std::to_string(row.index); });
@@ -290,8 +287,7 @@ TEST(ResultCanvas, PenColourChangesNoPixelAndTextStaysBlack) {
   int ink = 0;
   for (COLORREF pixel : Pixels(image.Canvas())) {
     // Black on white: every pixel is a grey, so no channel stands out.
-    ASSERT_TRUE(GetRValue(pixel) == GetGValue(pixel) && GetGValue(pixel) == GetBValue(pixel))
-        << Hex(pixel);
+    ASSERT_TRUE(GetRValue(pixel) == GetGValue(pixel) && GetGValue(pixel) == GetBValue(pixel)) << Hex(pixel);
     ink += pixel == kBlack;
   }
   EXPECT_GT(ink, 0);

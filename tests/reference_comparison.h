@@ -42,8 +42,9 @@ inline ::testing::AssertionResult StrToFloatAsReference(std::string_view text, c
   Outcome fast = OutcomeOf([&] { actual = StrToFloat(text, settings); });
   auto same = SameOutcome(reference, fast);
   if (same && reference.failure == Failure::kNone) same = SameExtended(expected, actual);
-  if (!same) same << " for " << Quoted(text) << " with separators " << Quoted(settings.DecimalSeparator) << " "
-                  << Quoted(settings.ThousandSeparator);
+  if (!same)
+    same << " for " << Quoted(text) << " with separators " << Quoted(settings.DecimalSeparator) << " "
+         << Quoted(settings.ThousandSeparator);
   return same;
 }
 

@@ -340,8 +340,10 @@ std::string FloatToStr(double value, const TFormatSettings& settings) {
   std::size_t point = b.find('.');
   if (point == std::string::npos) return b;
   while (b.back() == '0') b.pop_back();
-  if (b.back() == '.') b.pop_back();
-  else b.replace(point, 1, settings.DecimalSeparator);
+  if (b.back() == '.')
+    b.pop_back();
+  else
+    b.replace(point, 1, settings.DecimalSeparator);
   return b;
 }
 

@@ -128,8 +128,8 @@ TEST(Manifest, DeclaresWindows7To11) {
   ASSERT_FALSE(programs.empty()) << "name the programs on the command line";
   for (const auto& program : programs) {
     SCOPED_TRACE(program.string());
-    const HMODULE file = LoadLibraryExW(program.wstring().c_str(), nullptr,
-                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const HMODULE file =
+        LoadLibraryExW(program.wstring().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(file, nullptr) << "error " << GetLastError();
     const HRSRC found = FindResourceW(file, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
     ASSERT_NE(found, nullptr) << "no manifest";

@@ -20,9 +20,9 @@ const bmi::TFormatSettings kDot{".", ","};
 const bmi::TFormatSettings kComma{",", "\u00A0"};
 
 struct TextInput {
-  std::string text;                 // as typed
+  std::string text;  // as typed
   const bmi::TFormatSettings* settings;
-  std::string cText;                // the same number for strtold
+  std::string cText;  // the same number for strtold
 };
 
 TextInput Dot(std::string text) { return {text, &kDot, text}; }
@@ -31,17 +31,51 @@ TextInput Comma(std::string text, std::string cText) { return {std::move(text), 
 // Weights and heights as users type them, with either separator and blanks,
 // long digit strings, and exponents.
 const std::vector<TextInput> kTexts = {
-    Dot("70"), Dot("175"), Dot("62.5"), Dot("0.1"), Dot("1e3"), Dot("-12.75"), Dot("123456.789"), Dot("88.25"),
-    Comma("70,5", "70.5"), Comma("1,80", "1.80"), Comma(" 72,3 ", " 72.3 "), Comma("1,5e2", "1.5e2"),
-    Dot("180.0"), Dot("0065"), Dot("3.14159265358979323846"), Dot("12345678901234567890123"),
-    Dot("6.02214076e23"), Dot("1.602176634e-19"), Dot("1e300"), Dot("2.5e-300"),
+    Dot("70"),
+    Dot("175"),
+    Dot("62.5"),
+    Dot("0.1"),
+    Dot("1e3"),
+    Dot("-12.75"),
+    Dot("123456.789"),
+    Dot("88.25"),
+    Comma("70,5", "70.5"),
+    Comma("1,80", "1.80"),
+    Comma(" 72,3 ", " 72.3 "),
+    Comma("1,5e2", "1.5e2"),
+    Dot("180.0"),
+    Dot("0065"),
+    Dot("3.14159265358979323846"),
+    Dot("12345678901234567890123"),
+    Dot("6.02214076e23"),
+    Dot("1.602176634e-19"),
+    Dot("1e300"),
+    Dot("2.5e-300"),
 };
 
 // BMI scores, the worked examples, and values around the switches to the
 // exponent text (10^15 and 10^-5).
 const std::vector<double> kValues = {
-    22.85, 25, 18.74, 0.01, 1e15, 1.0 / 3.0, 20.76, 49.99, 31.2, 27.68, 16.5, 40,
-    999999999999999.0, 1.5e16, 0.00001, 0.0000099999, 123456.789, -3.5, 6.02214076e23, 1.602176634e-19,
+    22.85,
+    25,
+    18.74,
+    0.01,
+    1e15,
+    1.0 / 3.0,
+    20.76,
+    49.99,
+    31.2,
+    27.68,
+    16.5,
+    40,
+    999999999999999.0,
+    1.5e16,
+    0.00001,
+    0.0000099999,
+    123456.789,
+    -3.5,
+    6.02214076e23,
+    1.602176634e-19,
 };
 
 void BM_StrToFloat(benchmark::State& state) {
@@ -54,8 +88,7 @@ BENCHMARK(BM_StrToFloat);
 
 void BM_ReferenceStrToFloat(benchmark::State& state) {
   for (auto _ : state) {
-    for (const auto& input : kTexts)
-      benchmark::DoNotOptimize(bmi::reference::StrToFloat(input.text, *input.settings));
+    for (const auto& input : kTexts) benchmark::DoNotOptimize(bmi::reference::StrToFloat(input.text, *input.settings));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kTexts.size()));
 }
@@ -118,8 +151,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     auto ratio = [&](const char* a, const char* b) { return times[a] / times[b]; };
     std::printf("StrToFloat / strtold: %.2f (step by step: %.2f)\n", ratio("BM_StrToFloat", "BM_strtold"),
                 ratio("BM_ReferenceStrToFloat", "BM_strtold"));
-    std::printf("FloatToStr / snprintf(\"%%.15Lg\"): %.2f (step by step: %.2f)\n", ratio("BM_FloatToStr", "BM_snprintf"),
-                ratio("BM_ReferenceFloatToStr", "BM_snprintf"));
+    std::printf("FloatToStr / snprintf(\"%%.15Lg\"): %.2f (step by step: %.2f)\n",
+                ratio("BM_FloatToStr", "BM_snprintf"), ratio("BM_ReferenceFloatToStr", "BM_snprintf"));
   }
 
  private:

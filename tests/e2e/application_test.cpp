@@ -79,9 +79,7 @@ bool WaitUntil(Condition done, DWORD timeoutMs = 5000) {
 
 enum class MinimizeBy { MinimizeBox, ButtonClick };
 
-const char* MinimizeName(MinimizeBy by) {
-  return by == MinimizeBy::MinimizeBox ? "minimize_box" : "task_bar_button";
-}
+const char* MinimizeName(MinimizeBy by) { return by == MinimizeBy::MinimizeBox ? "minimize_box" : "task_bar_button"; }
 
 void PrintTo(MinimizeBy by, std::ostream* out) { *out << MinimizeName(by); }
 
@@ -139,8 +137,7 @@ TEST_P(TaskBarButton, MinimiseKeepsTheButtonAndRestoreBringsTheWindowBack) {
   EXPECT_EQ(App().Text(edit2), "7");
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, TaskBarButton,
-                         ::testing::Values(MinimizeBy::MinimizeBox, MinimizeBy::ButtonClick),
+INSTANTIATE_TEST_SUITE_P(Ways, TaskBarButton, ::testing::Values(MinimizeBy::MinimizeBox, MinimizeBy::ButtonClick),
                          [](const auto& row) { return std::string(MinimizeName(row.param)); });
 
 // Alt+Tab or a click on the button while the window shows: the shell

@@ -31,8 +31,7 @@ std::wstring ClassName(HWND window) {
 }
 
 bool SameNoCase(std::wstring_view a, std::wstring_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
            return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
          });
 }
@@ -116,10 +115,10 @@ struct DesignedControl {
 };
 
 constexpr DesignedControl kControls[] = {
-    {"Edit1", L"Edit", false, 104, 194},          {"Button1", L"Button", false, 16, 304},
-    {"Edit2", L"Edit", false, 104, 235},          {"Edit3", L"Edit", false, 104, 264},
-    {"Button2", L"Button", false, 237, 304},      {"Button3", L"Button", false, 159, 304},
-    {"RadioButton1", L"Button", true, 237, 235},  {"RadioButton2", L"Button", true, 237, 261},
+    {"Edit1", L"Edit", false, 104, 194},         {"Button1", L"Button", false, 16, 304},
+    {"Edit2", L"Edit", false, 104, 235},         {"Edit3", L"Edit", false, 104, 264},
+    {"Button2", L"Button", false, 237, 304},     {"Button3", L"Button", false, 159, 304},
+    {"RadioButton1", L"Button", true, 237, 235}, {"RadioButton2", L"Button", true, 237, 261},
 };
 
 bool IsRadio(HWND window) {
@@ -210,9 +209,11 @@ std::wstring Widen(std::string_view utf8) {
 
 std::string Narrow(std::wstring_view utf16) {
   if (utf16.empty()) return {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0, nullptr, nullptr);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0, nullptr, nullptr);
   std::string narrow(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), narrow.data(), length, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), narrow.data(), length, nullptr,
+                      nullptr);
   return narrow;
 }
 
@@ -357,20 +358,19 @@ void SavePng(const Picture& picture, const std::filesystem::path& path) {
   if (uninitialize) CoUninitialize();
 }
 
-::testing::AssertionResult SamePicture(const Picture& actual, const Picture& expected,
-                                       const std::string& what) {
+::testing::AssertionResult SamePicture(const Picture& actual, const Picture& expected, const std::string& what) {
   std::ostringstream difference;
   if (actual.width != expected.width || actual.height != expected.height) {
-    difference << "size " << actual.width << " x " << actual.height << ", expected " << expected.width
-               << " x " << expected.height;
+    difference << "size " << actual.width << " x " << actual.height << ", expected " << expected.width << " x "
+               << expected.height;
   } else {
     int count = 0;
     for (int y = 0; y < actual.height; ++y) {
       for (int x = 0; x < actual.width; ++x) {
         if (actual.At(x, y) != expected.At(x, y)) {
           if (count == 0) {
-            difference << "first difference at x " << x << ", y " << y << ": " << Hex(actual.At(x, y))
-                       << ", expected " << Hex(expected.At(x, y));
+            difference << "first difference at x " << x << ", y " << y << ": " << Hex(actual.At(x, y)) << ", expected "
+                       << Hex(expected.At(x, y));
           }
           ++count;
         }
@@ -384,8 +384,8 @@ void SavePng(const Picture& picture, const std::filesystem::path& path) {
   const auto expectedPath = OutputDirectory() / (base + "-expected.bmp");
   SaveBmp(actual, actualPath);
   SaveBmp(expected, expectedPath);
-  return ::testing::AssertionFailure() << what << ": " << difference.str() << "\n  seen:     "
-                                       << actualPath.string() << "\n  expected: " << expectedPath.string();
+  return ::testing::AssertionFailure() << what << ": " << difference.str() << "\n  seen:     " << actualPath.string()
+                                       << "\n  expected: " << expectedPath.string();
 }
 
 // ---------------------------------------------------------------------------
@@ -409,8 +409,7 @@ Program::Program(const LaunchOptions& options) {
   startup.cb = sizeof startup;
   const std::wstring folder = program.parent_path().wstring();
   if (!CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder.c_str(), &startup,
-                      &processInfo)) {
+                      folder.c_str(), &startup, &processInfo)) {
     FailWin32("CreateProcessW " + Narrow(program.wstring()));
   }
   if (options.waitForMainWindow) {
@@ -472,8 +471,7 @@ HWND Program::Control(std::string_view name) const {
   std::ostringstream children;
   for (HWND child : ChildWindows(mainWindow)) {
     const RECT rect = RectInClient(child);
-    children << "\n  " << Narrow(ClassName(child)) << " \"" << Text(child) << "\" at " << rect.left << ", "
-             << rect.top;
+    children << "\n  " << Narrow(ClassName(child)) << " \"" << Text(child) << "\" at " << rect.left << ", " << rect.top;
   }
   Fail("no " + std::string(name) + " at its designed place; the window's children:" + children.str());
 }
@@ -483,8 +481,7 @@ std::string Program::Describe(HWND window) const {
   for (const auto& control : kControls) {
     try {
       if (Control(control.name) == window) return control.name;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
   }
   if (window == mainWindow) return "the main window";
   return Narrow(ClassName(window)) + " \"" + Text(window) + "\"";
@@ -571,8 +568,7 @@ void Program::ClickAt(POINT screen) {
   // events below act where it is.
   POINT cursor{};
   const ULONGLONG deadline = GetTickCount64() + kSettleTimeoutMs;
-  while (GetCursorPos(&cursor) && (cursor.x != screen.x || cursor.y != screen.y) &&
-         GetTickCount64() < deadline) {
+  while (GetCursorPos(&cursor) && (cursor.x != screen.x || cursor.y != screen.y) && GetTickCount64() < deadline) {
     Sleep(kPollMs);
   }
   if (cursor.x != screen.x || cursor.y != screen.y) {
@@ -621,17 +617,15 @@ std::string Program::Text(HWND window) const {
   }
   std::wstring text(length + 1, L'\0');
   DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                           SMTO_ABORTIFHUNG, kSettleTimeoutMs, &copied)) {
+  if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                           kSettleTimeoutMs, &copied)) {
     FailWin32("WM_GETTEXT");
   }
   text.resize(std::min<std::size_t>(copied, length));
   return Narrow(text);
 }
 
-bool Program::Checked(HWND button) const {
-  return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
+bool Program::Checked(HWND button) const { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 Selection Program::SelectionOf(HWND edit) const {
   const DWORD range = static_cast<DWORD>(SendMessageW(edit, EM_GETSEL, 0, 0));
@@ -694,8 +688,7 @@ HWND Program::WaitForReport(DWORD timeoutMs) const {
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
   while (IsWindow(report) && IsWindowVisible(report)) {
     if (GetTickCount64() > deadline) {
-      return ::testing::AssertionFailure() << "the report is still open after " << timeoutMs / 1000 << " s; "
-                                           << Seen();
+      return ::testing::AssertionFailure() << "the report is still open after " << timeoutMs / 1000 << " s; " << Seen();
     }
     Sleep(kPollMs);
   }
@@ -727,9 +720,8 @@ std::string Program::Seen() const {
   const auto windows = TopLevelWindowsOf(processInfo.dwProcessId);
   if (windows.empty()) seen << " no window";
   for (HWND window : windows) {
-    seen << "\n  " << (window == mainWindow ? "the main window" : Narrow(ClassName(window))) << " \""
-         << Text(window) << "\"" << (HasArea(window) ? "" : " (no size)")
-         << (IsWindowEnabled(window) ? "" : " (disabled)");
+    seen << "\n  " << (window == mainWindow ? "the main window" : Narrow(ClassName(window))) << " \"" << Text(window)
+         << "\"" << (HasArea(window) ? "" : " (no size)") << (IsWindowEnabled(window) ? "" : " (disabled)");
     for (HWND child : ChildWindows(window)) {
       if (GetParent(child) == window) seen << "\n    " << Narrow(ClassName(child)) << " \"" << Text(child) << "\"";
     }
@@ -764,9 +756,7 @@ std::vector<std::pair<std::string, std::string>> Program::ChildTexts(HWND window
   return texts;
 }
 
-bool Program::Running() const {
-  return WaitForSingleObject(processInfo.hProcess, 0) == WAIT_TIMEOUT;
-}
+bool Program::Running() const { return WaitForSingleObject(processInfo.hProcess, 0) == WAIT_TIMEOUT; }
 
 std::optional<DWORD> Program::WaitForExit(DWORD timeoutMs) const {
   if (WaitForSingleObject(processInfo.hProcess, timeoutMs) != WAIT_OBJECT_0) return std::nullopt;

@@ -44,8 +44,7 @@ struct Picture {
   std::vector<std::uint32_t> pixels;
 
   std::uint32_t At(int x, int y) const {
-    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                  static_cast<std::size_t>(x)];
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
   }
 };
 
@@ -76,8 +75,7 @@ void SavePng(const Picture& picture, const std::filesystem::path& path);
 // Equal pixel for pixel; otherwise both pictures are written next to the test
 // program (named after the running test and `what`) and the message says
 // where they are and where the first difference lies.
-::testing::AssertionResult SamePicture(const Picture& actual, const Picture& expected,
-                                       const std::string& what);
+::testing::AssertionResult SamePicture(const Picture& actual, const Picture& expected, const std::string& what);
 
 // ---------------------------------------------------------------------------
 // The program

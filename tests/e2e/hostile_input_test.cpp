@@ -70,8 +70,8 @@ const char kHold[] = " , drž sa...";
 
 std::vector<HostileRow> HostileRows() {
   std::vector<HostileRow> rows = {
-      {"name_of_100000_characters", kLongName, L"70", L"175", Put::kPaste, "22.85",
-       kNormal + Narrow(kLongName) + kHold, ""},
+      {"name_of_100000_characters", kLongName, L"70", L"175", Put::kPaste, "22.85", kNormal + Narrow(kLongName) + kHold,
+       ""},
       // A single-line field keeps pasted control characters when they are set
       // as its text; the panel draws them as the font has them.
       {"name_with_tabs_and_line_breaks", L"Ján\tNovák\r\nml.\r", L"70", L"175", Put::kSetText, "22.85",
@@ -79,8 +79,7 @@ std::vector<HostileRow> HostileRows() {
       // Codes 0 to 32 around a number are removed; inside they are not.
       {"weight_with_tabs_and_line_breaks_around", L"Ján", L"\t\r\n70\r\n\t", L"\v175\f", Put::kSetText, "22.85",
        std::string(kNormal) + "Ján" + kHold, ""},
-      {"weight_with_a_line_break_inside", L"Ján", L"7\r\n0", L"175", Put::kSetText, "", "",
-       Invalid(L"7\r\n0")},
+      {"weight_with_a_line_break_inside", L"Ján", L"7\r\n0", L"175", Put::kSetText, "", "", Invalid(L"7\r\n0")},
       // A lone surrogate is no character: the name's UTF-8 holds the
       // replacement character in its place.
       {"lone_surrogates_in_the_name", std::wstring(L"Ev") + wchar_t(0xD800) + L"a" + wchar_t(0xDC00), L"70", L"175",
@@ -95,21 +94,18 @@ std::vector<HostileRow> HostileRows() {
       // More than 255 characters fail, however valid the digits.
       {"weight_of_10000_digits", L"Ján", kTenThousandDigits, L"175", Put::kSetText, "", "",
        Invalid(kTenThousandDigits)},
-      {"height_of_10000_digits", L"Ján", L"70", kTenThousandDigits, Put::kSetText, "", "",
-       Invalid(kTenThousandDigits)},
+      {"height_of_10000_digits", L"Ján", L"70", kTenThousandDigits, Put::kSetText, "", "", Invalid(kTenThousandDigits)},
       {"height_1e999999999", L"Ján", L"70", L"1e999999999", Put::kSetText, "", "", "Floating point overflow."},
       {"weight_1e999999999", L"Ján", L"1e999999999", L"175", Put::kSetText, "", "", "Floating point overflow."},
       // The power of ten overflows before the value could become 0.
       {"weight_1e_minus_999999999", L"Ján", L"1e-999999999", L"175", Put::kSetText, "", "", "Floating point overflow."},
       {"no_break_spaces_around_the_weight", L"Ján", L"\u00A070\u00A0", L"175", Put::kSetText, "", "",
        Invalid(L"\u00A070\u00A0")},
-      {"no_break_space_inside_the_weight", L"Ján", L"7\u00A00", L"175", Put::kSetText, "", "",
-       Invalid(L"7\u00A00")},
+      {"no_break_space_inside_the_weight", L"Ján", L"7\u00A00", L"175", Put::kSetText, "", "", Invalid(L"7\u00A00")},
       {"em_space_before_the_weight", L"Ján", L"\u200370", L"175", Put::kSetText, "", "", Invalid(L"\u200370")},
       {"narrow_no_break_space_inside_the_height", L"Ján", L"70", L"1\u202F75", Put::kSetText, "", "",
        Invalid(L"1\u202F75")},
-      {"ideographic_space_after_the_height", L"Ján", L"70", L"175\u3000", Put::kSetText, "", "",
-       Invalid(L"175\u3000")},
+      {"ideographic_space_after_the_height", L"Ján", L"70", L"175\u3000", Put::kSetText, "", "", Invalid(L"175\u3000")},
       {"blank_inside_the_height", L"Ján", L"70", L"1 75", Put::kSetText, "", "", Invalid(L"1 75")},
       {"blanks_around_the_numbers", L"Ján", L"  70  ", L" 175 ", Put::kSetText, "22.85",
        std::string(kNormal) + "Ján" + kHold, ""},
@@ -137,8 +133,8 @@ class HostileInput : public ProgramTest, public ::testing::WithParamInterface<Ho
   void SetText(const char* field, const std::wstring& text) {
     const HWND edit = App().Control(field);
     DWORD_PTR result = 0;
-    ASSERT_TRUE(SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL,
-                                    10000, &result))
+    ASSERT_TRUE(
+        SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, 10000, &result))
         << "the program did not take the text of " << field;
     App().Settle();
   }
@@ -169,7 +165,6 @@ class HostileInput : public ProgramTest, public ::testing::WithParamInterface<Ho
       EXPECT_TRUE(held == Narrow(text)) << field << " changed the text";
     }
   }
-
 };
 
 TEST_P(HostileInput, DrawsOrReportsAndWorksOn) {

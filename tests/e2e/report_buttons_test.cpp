@@ -33,9 +33,12 @@ struct AnswerRow {
 };
 
 const AnswerRow kAnswers[] = {
-    {Answer::OkClick, "ok_click", true},         {Answer::KeyO, "key_o", true},
-    {Answer::AltO, "alt_o", true},               {Answer::Enter, "enter", true},
-    {Answer::CancelClick, "cancel_click", false}, {Answer::Escape, "escape", false},
+    {Answer::OkClick, "ok_click", true},
+    {Answer::KeyO, "key_o", true},
+    {Answer::AltO, "alt_o", true},
+    {Answer::Enter, "enter", true},
+    {Answer::CancelClick, "cancel_click", false},
+    {Answer::Escape, "escape", false},
     {Answer::CloseBox, "close_box", false},
 };
 
@@ -116,13 +119,27 @@ TEST_P(ReportButtons, CaptionsOrderDefaultAndAnswer) {
   EXPECT_EQ(program.Focus(), ok) << "the focus starts on the default button";
 
   switch (row.answer) {
-    case Answer::OkClick: program.Click(ok); break;
-    case Answer::KeyO: program.Key('O'); break;
-    case Answer::AltO: program.Key('O', kAlt); break;
-    case Answer::Enter: program.Key(VK_RETURN); break;
-    case Answer::CancelClick: program.Click(cancel); break;
-    case Answer::Escape: program.Key(VK_ESCAPE); break;
-    case Answer::CloseBox: ASSERT_TRUE(PostMessageW(report, WM_SYSCOMMAND, SC_CLOSE, 0)); break;
+    case Answer::OkClick:
+      program.Click(ok);
+      break;
+    case Answer::KeyO:
+      program.Key('O');
+      break;
+    case Answer::AltO:
+      program.Key('O', kAlt);
+      break;
+    case Answer::Enter:
+      program.Key(VK_RETURN);
+      break;
+    case Answer::CancelClick:
+      program.Click(cancel);
+      break;
+    case Answer::Escape:
+      program.Key(VK_ESCAPE);
+      break;
+    case Answer::CloseBox:
+      ASSERT_TRUE(PostMessageW(report, WM_SYSCOMMAND, SC_CLOSE, 0));
+      break;
   }
   if (row.ok) {
     EXPECT_TRUE(program.ReportCloses(report));
@@ -139,8 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ReportButtons,
                          ::testing::Combine(::testing::Values(Look::Styled, Look::Classic),
                                             ::testing::ValuesIn(kAnswers)),
                          [](const auto& row) {
-                           return std::string(LookName(std::get<0>(row.param))) + "_" +
-                                  std::get<1>(row.param).name;
+                           return std::string(LookName(std::get<0>(row.param))) + "_" + std::get<1>(row.param).name;
                          });
 
 // A top-level window of another program (this test process) on the desktop,
@@ -154,8 +170,9 @@ class OtherProgramWindow {
           windowClass.hInstance = GetModuleHandleW(nullptr);
           windowClass.lpszClassName = L"BmiE2eOtherProgram";
           RegisterClassW(&windowClass);
-          HWND created = CreateWindowExW(0, windowClass.lpszClassName, L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                         600, 400, 300, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+          HWND created =
+              CreateWindowExW(0, windowClass.lpszClassName, L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600,
+                              400, 300, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
           threadId = GetCurrentThreadId();
           window = created;
           MSG message;

@@ -46,7 +46,6 @@ class FailureReport : public ProgramTest {
     App().Click(Control(field));
     App().Type(text);
   }
-
 };
 
 class ReportedFailure : public FailureReport, public ::testing::WithParamInterface<FailingInput> {};
@@ -85,8 +84,8 @@ TEST_F(FailureReport, OkReturnsToTheWindowWhichKeepsTheHeadingAndWorksOn) {
   EXPECT_TRUE(App().ReportCloses(report));
   EXPECT_TRUE(App().Running());
   EXPECT_TRUE(IsWindowEnabled(App().MainWindow()));
-  EXPECT_EQ(App().Focus(), Control("Button1")) << "the focus goes back to where it was; it is on "
-                                                 << App().Describe(App().Focus());
+  EXPECT_EQ(App().Focus(), Control("Button1"))
+      << "the focus goes back to where it was; it is on " << App().Describe(App().Focus());
   // The handler stopped after the heading; the panel keeps it.
   EXPECT_TRUE(App().PanelShows(HeadingPanel(), "after-ok"));
 
@@ -114,9 +113,12 @@ enum class Answer { Cancel, Escape, CloseBox };
 
 const char* AnswerName(Answer answer) {
   switch (answer) {
-    case Answer::Cancel: return "cancel";
-    case Answer::Escape: return "escape";
-    case Answer::CloseBox: return "close_box";
+    case Answer::Cancel:
+      return "cancel";
+    case Answer::Escape:
+      return "escape";
+    case Answer::CloseBox:
+      return "close_box";
   }
   return "unknown";
 }
@@ -149,8 +151,7 @@ TEST_P(EndingAnswer, EndsTheProgramWithExitCodeZero) {
   EXPECT_EQ(*code, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, EndingAnswer,
-                         ::testing::Values(Answer::Cancel, Answer::Escape, Answer::CloseBox),
+INSTANTIATE_TEST_SUITE_P(Answers, EndingAnswer, ::testing::Values(Answer::Cancel, Answer::Escape, Answer::CloseBox),
                          [](const auto& row) { return std::string(AnswerName(row.param)); });
 
 // The report is titled with the program's file name up to its last full stop.

@@ -76,7 +76,7 @@ TEST_F(MainWindow, OpensWithItsClientAreaAt193And119Sized332By392) {
 
 TEST_F(MainWindow, ShowsEveryControlWithItsCaption) {
   const std::pair<const char*, const char*> captions[] = {
-      {"Button1", "vypočítaj"}, {"Button2", "koniec"}, {"Button3", "nové"},
+      {"Button1", "vypočítaj"}, {"Button2", "koniec"},    {"Button3", "nové"},
       {"RadioButton1", "muž"},  {"RadioButton2", "žena"},
   };
   for (const auto& [name, caption] : captions) {
@@ -130,8 +130,7 @@ const ComputeCase kComputeCases[] = {
     {"name_of_blanks", "   ", "76", "200", true, "19", "Máš podváhu ,    , mal by si pribrať."},
 };
 
-INSTANTIATE_TEST_SUITE_P(Bands, ComputeThroughWindow, ::testing::ValuesIn(kComputeCases),
-                         ByWhy<ComputeCase>);
+INSTANTIATE_TEST_SUITE_P(Bands, ComputeThroughWindow, ::testing::ValuesIn(kComputeCases), ByWhy<ComputeCase>);
 
 struct MissingCase {
   const char* why;
@@ -155,15 +154,11 @@ TEST_P(MissingInput, AsksForEveryInput) {
 }
 
 const MissingCase kMissingCases[] = {
-    {"no_gender", 0, "Peter", "70", "175"},
-    {"no_name", 1, "", "70", "175"},
-    {"no_weight", 2, "Jana", "", "170"},
-    {"no_height", 1, "Peter", "70", ""},
-    {"nothing_at_all", 0, "", "", ""},
+    {"no_gender", 0, "Peter", "70", "175"}, {"no_name", 1, "", "70", "175"},   {"no_weight", 2, "Jana", "", "170"},
+    {"no_height", 1, "Peter", "70", ""},    {"nothing_at_all", 0, "", "", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Inputs, MissingInput, ::testing::ValuesIn(kMissingCases),
-                         ByWhy<MissingCase>);
+INSTANTIATE_TEST_SUITE_P(Inputs, MissingInput, ::testing::ValuesIn(kMissingCases), ByWhy<MissingCase>);
 
 // ---------------------------------------------------------------------------
 // The user's locale
@@ -261,12 +256,9 @@ TEST_F(MainWindow, GenderChoiceIsExclusiveAndCannotBeCleared) {
     bool female;
   };
   const Step steps[] = {
-      {"RadioButton1", true, false},
-      {"RadioButton2", false, true},
-      {"RadioButton1", true, false},
-      {"RadioButton1", true, false},  // a click on the chosen one keeps it
-      {"RadioButton2", false, true},
-      {"RadioButton2", false, true},
+      {"RadioButton1", true, false}, {"RadioButton2", false, true},
+      {"RadioButton1", true, false}, {"RadioButton1", true, false},  // a click on the chosen one keeps it
+      {"RadioButton2", false, true}, {"RadioButton2", false, true},
   };
   int index = 0;
   for (const Step& step : steps) {
@@ -300,12 +292,18 @@ struct KeyStep {
 std::string KeyName(const KeyStep& step) {
   std::string name = (step.modifiers & kShift) ? "Shift+" : "";
   switch (step.key) {
-    case VK_TAB: return name + "Tab";
-    case VK_LEFT: return name + "Left";
-    case VK_RIGHT: return name + "Right";
-    case VK_UP: return name + "Up";
-    case VK_DOWN: return name + "Down";
-    default: return name + "key " + std::to_string(step.key);
+    case VK_TAB:
+      return name + "Tab";
+    case VK_LEFT:
+      return name + "Left";
+    case VK_RIGHT:
+      return name + "Right";
+    case VK_UP:
+      return name + "Up";
+    case VK_DOWN:
+      return name + "Down";
+    default:
+      return name + "key " + std::to_string(step.key);
   }
 }
 
@@ -371,8 +369,7 @@ const FocusWalk kFocusWalks[] = {
      {{VK_TAB, kShift, "Button3"}, {VK_RIGHT, kNone, "RadioButton1"}, {VK_TAB, kNone, "Edit1"}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Walks, KeyboardFocus, ::testing::ValuesIn(kFocusWalks),
-                         ByWhy<FocusWalk>);
+INSTANTIATE_TEST_SUITE_P(Walks, KeyboardFocus, ::testing::ValuesIn(kFocusWalks), ByWhy<FocusWalk>);
 
 TEST_F(MainWindow, ArrowsMoveTheCaretInATextField) {
   App().Type("abc");
@@ -477,10 +474,14 @@ enum class CloseBy { Koniec, KoniecBySpace, WmClose, AltF4 };
 
 const char* CloseName(CloseBy by) {
   switch (by) {
-    case CloseBy::Koniec: return "koniec_click";
-    case CloseBy::KoniecBySpace: return "koniec_space";
-    case CloseBy::WmClose: return "wm_close";
-    case CloseBy::AltF4: return "alt_f4";
+    case CloseBy::Koniec:
+      return "koniec_click";
+    case CloseBy::KoniecBySpace:
+      return "koniec_space";
+    case CloseBy::WmClose:
+      return "wm_close";
+    case CloseBy::AltF4:
+      return "alt_f4";
   }
   return "unknown";
 }
@@ -509,7 +510,8 @@ TEST_P(Closing, EndsTheProgramWithExitCodeZero) {
       break;
   }
   const auto code = App().WaitForExit();
-  ASSERT_TRUE(code.has_value()) << "the program still runs; windows: " << App().OtherWindows().size() << " besides the main";
+  ASSERT_TRUE(code.has_value()) << "the program still runs; windows: " << App().OtherWindows().size()
+                                << " besides the main";
   EXPECT_EQ(*code, 0u);
 }
 
@@ -543,9 +545,8 @@ TEST_F(MainWindow, ResizingMovesNoControlAndKeepsThePanel) {
     int width;
     int height;
   };
-  const Size sizes[] = {{"bigger", width + 200, height + 150},
-                        {"smaller", width - 150, height - 200},
-                        {"as_laid_out", width, height}};
+  const Size sizes[] = {
+      {"bigger", width + 200, height + 150}, {"smaller", width - 150, height - 200}, {"as_laid_out", width, height}};
   for (const Size& size : sizes) {
     SCOPED_TRACE(size.why);
     ASSERT_TRUE(SetWindowPos(App().MainWindow(), nullptr, 0, 0, size.width, size.height,
@@ -554,8 +555,8 @@ TEST_F(MainWindow, ResizingMovesNoControlAndKeepsThePanel) {
     for (const auto& [control, rect] : before) {
       SCOPED_TRACE(App().Describe(control));
       const RECT now = App().RectInClient(control);
-      EXPECT_TRUE(EqualRect(&now, &rect)) << "now " << now.left << "," << now.top << " " << now.right - now.left
-                                          << "x" << now.bottom - now.top;
+      EXPECT_TRUE(EqualRect(&now, &rect))
+          << "now " << now.left << "," << now.top << " " << now.right - now.left << "x" << now.bottom - now.top;
     }
     const LONG_PTR style = GetWindowLongPtrW(App().MainWindow(), GWL_STYLE);
     EXPECT_EQ(style & (WS_HSCROLL | WS_VSCROLL), 0) << "scroll bars appeared";

@@ -170,16 +170,15 @@ void Check(FixedInputs& inputs, const bmi::TFormatSettings& settings) {
   fuzz::RequireEnvironmentKept("the compute command");
 
   const std::string subject = std::string("compute with ") + (inputs.male ? "male " : "") +
-                              (inputs.female ? "female " : "") + "name '" + fuzz::Visible(inputs.name) +
-                              "', weight '" + fuzz::Visible(inputs.weight) + "', height '" +
-                              fuzz::Visible(inputs.height) + "', separator '" +
-                              fuzz::Visible(settings.DecimalSeparator) + "'";
+                              (inputs.female ? "female " : "") + "name '" + fuzz::Visible(inputs.name) + "', weight '" +
+                              fuzz::Visible(inputs.weight) + "', height '" + fuzz::Visible(inputs.height) +
+                              "', separator '" + fuzz::Visible(settings.DecimalSeparator) + "'";
   Require(panel.operations.size() >= 2 && panel.operations[0] == "brush 16777215" &&
               panel.operations[1] == "fill 0 0 296 55",
           subject + ": the panel is not cleared first");
 
-  const bool complete = (inputs.male || inputs.female) && !inputs.name.empty() && !inputs.weight.empty() &&
-                        !inputs.height.empty();
+  const bool complete =
+      (inputs.male || inputs.female) && !inputs.name.empty() && !inputs.weight.empty() && !inputs.height.empty();
   if (!complete) {
     Require(outcome.failure == Failure::kNone, subject + ": a request ends in " + fuzz::FailureName(outcome.failure));
     Require(panel.texts.size() == 2 && panel.texts[0].x == 10 && panel.texts[0].y == 5 &&
@@ -239,9 +238,9 @@ void Check(FixedInputs& inputs, const bmi::TFormatSettings& settings) {
     const long double index = std::fabs(*expected.index);
     const long double cut = static_cast<long double>(*hundredths) * (*expected.index < 0 ? -1 : 1);
     const long double slack = index * 1e-15L + 1e-9L;
-    Require(cut >= index - 1 - slack && cut <= index + slack,
-            subject + ": score '" + score + "' for an index of " + std::to_string(static_cast<double>(*expected.index)) +
-                " hundredths");
+    Require(cut >= index - 1 - slack && cut <= index + slack, subject + ": score '" + score + "' for an index of " +
+                                                                  std::to_string(static_cast<double>(*expected.index)) +
+                                                                  " hundredths");
   }
   if (!hundredths) {
     // From 10^13 up the score has more places or the exponent form.

@@ -107,10 +107,9 @@ void Check(double x, const bmi::TFormatSettings& settings) {
   // (a leading 0) among its fifteen and comes out as the power itself.
   const Extended tolerance = 2.2204460493e-16L;
   const std::string mantissa = pointText.substr(0, pointText.find('E'));
-  const bool powerOfTen = mantissa.find_first_of("23456789") == std::string::npos &&
-                          mantissa.find('1') == mantissa.rfind('1');
-  allowed = allowed * (1 + 1e-6L) + (tolerance * (powerOfTen ? 10 : 1) + 512 * LDBL_EPSILON) * magnitude +
-            DBL_TRUE_MIN;
+  const bool powerOfTen =
+      mantissa.find_first_of("23456789") == std::string::npos && mantissa.find('1') == mantissa.rfind('1');
+  allowed = allowed * (1 + 1e-6L) + (tolerance * (powerOfTen ? 10 : 1) + 512 * LDBL_EPSILON) * magnitude + DBL_TRUE_MIN;
   char backHex[64];
   std::snprintf(backHex, sizeof backHex, "%La", back);
   Require(std::fabs(back - static_cast<Extended>(x)) <= allowed,

@@ -17,8 +17,7 @@ namespace fuzz {
 // Reads a fuzzer's bytes front to back; past the end every read is empty.
 class Input {
  public:
-  Input(const std::uint8_t* data, std::size_t size)
-      : rest(reinterpret_cast<const char*>(data), size) {}
+  Input(const std::uint8_t* data, std::size_t size) : rest(reinterpret_cast<const char*>(data), size) {}
 
   std::uint8_t Byte() {
     if (rest.empty()) return 0;
@@ -97,13 +96,12 @@ inline void RequireEnvironmentKept(std::string_view after) {
 // The separator pairs that locales give (one byte of the ANSI code page each,
 // as UTF-8): the targets that write numbers choose among them.
 inline const bmi::TFormatSettings kLocaleSeparators[] = {
-    {".", ","},             // English
-    {",", "\u00A0"},        // Slovak, Czech: no-break space
-    {",", "."},             // German
-    {",", " "},             // a blank
-    {".", "\u2019"},        // Swiss: right single quotation mark
-    {".", "'"},
-    {",", ","},             // both the same: the thousands test is skipped
+    {".", ","},                   // English
+    {",", "\u00A0"},              // Slovak, Czech: no-break space
+    {",", "."},                   // German
+    {",", " "},                   // a blank
+    {".", "\u2019"},              // Swiss: right single quotation mark
+    {".", "'"},      {",", ","},  // both the same: the thousands test is skipped
     {".", "."},
 };
 
@@ -116,11 +114,16 @@ enum class Failure { kNone, kConvert, kDivByZero, kInvalidOp, kOverflow };
 
 inline const char* FailureName(Failure failure) {
   switch (failure) {
-    case Failure::kNone: return "no failure";
-    case Failure::kConvert: return "EConvertError";
-    case Failure::kDivByZero: return "EDivByZero";
-    case Failure::kInvalidOp: return "EInvalidOp";
-    case Failure::kOverflow: return "EOverflow";
+    case Failure::kNone:
+      return "no failure";
+    case Failure::kConvert:
+      return "EConvertError";
+    case Failure::kDivByZero:
+      return "EDivByZero";
+    case Failure::kInvalidOp:
+      return "EInvalidOp";
+    case Failure::kOverflow:
+      return "EOverflow";
   }
   return "?";
 }

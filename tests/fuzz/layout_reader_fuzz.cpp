@@ -21,8 +21,8 @@ namespace {
 
 using fuzz::Require;
 
-const std::set<std::string, std::less<>> kHandlers = {"Button1Click", "Button2Click", "Button3Click",
-                                                      "Edit1Change", "FormCreate"};
+const std::set<std::string, std::less<>> kHandlers = {"Button1Click", "Button2Click", "Button3Click", "Edit1Change",
+                                                      "FormCreate"};
 
 bool IsHandler(std::string_view name) { return kHandlers.find(name) != kHandlers.end(); }
 

@@ -153,7 +153,8 @@ void Check(std::string_view text, const bmi::TFormatSettings& settings) {
   const Extended slack = relative * std::fabs(nearest) + 2 * LDBL_TRUE_MIN;
 
   if (powerOverflows) {
-    Require(outcome.failure == Failure::kOverflow, subject + ": 10^" + std::to_string(magnitude) + " is beyond the range");
+    Require(outcome.failure == Failure::kOverflow,
+            subject + ": 10^" + std::to_string(magnitude) + " is beyond the range");
     return;
   }
   if (outcome.failure == Failure::kOverflow) {
@@ -163,11 +164,11 @@ void Check(std::string_view text, const bmi::TFormatSettings& settings) {
   }
   Require(std::signbit(value) == number.negative, subject + ": sign of " + Hex(value));
   if (std::isinf(nearest)) {
-    Require(std::fabs(value) >= LDBL_MAX * (1 - relative), subject + ": " + Hex(value) + " for a value beyond the range");
+    Require(std::fabs(value) >= LDBL_MAX * (1 - relative),
+            subject + ": " + Hex(value) + " for a value beyond the range");
     return;
   }
-  Require(std::fabs(value - nearest) <= slack,
-          subject + ": " + Hex(value) + ", the value is " + Hex(nearest));
+  Require(std::fabs(value - nearest) <= slack, subject + ": " + Hex(value) + ", the value is " + Hex(nearest));
   if (number.digits.size() <= 19 && magnitude <= 27) {
     Require(value == nearest, subject + ": " + Hex(value) + ", not the nearest " + Hex(nearest));
   }

@@ -58,8 +58,8 @@ class Process {
     std::wstring commandLine = L"\"" + program.wstring() + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &startup, &info)) {
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                        &startup, &info)) {
       ADD_FAILURE() << "CreateProcessW " << program << " failed (error " << GetLastError() << ")";
     }
   }
@@ -100,8 +100,7 @@ class Process {
     const auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
     const SIZE_T bytes = (name.size() + 1) * sizeof(wchar_t);
-    void* remoteName =
-        VirtualAllocEx(info.hProcess, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    void* remoteName = VirtualAllocEx(info.hProcess, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     if (!remoteName || !WriteProcessMemory(info.hProcess, remoteName, name.c_str(), bytes, nullptr)) {
       ADD_FAILURE() << "cannot write into the program (error " << GetLastError() << ")";
       return false;
@@ -160,8 +159,8 @@ class LibrarySearch : public testing::TestWithParam<const wchar_t*> {
 
     for (const wchar_t* program : kPrograms) {
       const std::wstring key = OverrideKey(program);
-      ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), Stem(GetParam()).c_str(), REG_SZ,
-                                L"native,builtin", sizeof L"native,builtin"),
+      ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), Stem(GetParam()).c_str(), REG_SZ, L"native,builtin",
+                                sizeof L"native,builtin"),
                 ERROR_SUCCESS);
     }
   }
@@ -208,12 +207,10 @@ TEST_P(LibrarySearch, PlantedLibraryBesideTheProgramIsNotLoaded) {
   EXPECT_FALSE(fs::exists(Marker())) << "the planted " << Narrow(name) << " was loaded at start-up";
 
   // Unloaded again after start-up; now loaded by name.
-  ASSERT_TRUE(program.ModulePath(name).empty())
-      << Narrow(name) << " is still loaded: the load would not search";
+  ASSERT_TRUE(program.ModulePath(name).empty()) << Narrow(name) << " is still loaded: the load would not search";
   EXPECT_TRUE(program.LoadLibraryInside(name)) << "the program could not load " << Narrow(name);
   const std::wstring loaded = program.ModulePath(name);
-  EXPECT_EQ(Lower(fs::path(loaded).parent_path().wstring()), Lower(SystemFolder().wstring()))
-      << Narrow(loaded);
+  EXPECT_EQ(Lower(fs::path(loaded).parent_path().wstring()), Lower(SystemFolder().wstring())) << Narrow(loaded);
   EXPECT_FALSE(fs::exists(Marker())) << "the planted " << Narrow(name) << " was loaded";
 
   PostMessageW(window, WM_CLOSE, 0, 0);
@@ -221,8 +218,7 @@ TEST_P(LibrarySearch, PlantedLibraryBesideTheProgramIsNotLoaded) {
   EXPECT_FALSE(fs::exists(Marker())) << "the planted " << Narrow(name) << " was loaded";
 }
 
-INSTANTIATE_TEST_SUITE_P(LoadedByName, LibrarySearch,
-                         testing::Values(L"bcrypt.dll", L"crypt32.dll", L"rsaenh.dll"),
+INSTANTIATE_TEST_SUITE_P(LoadedByName, LibrarySearch, testing::Values(L"bcrypt.dll", L"crypt32.dll", L"rsaenh.dll"),
                          [](const testing::TestParamInfo<const wchar_t*>& row) {
                            std::string name = Narrow(row.param);
                            return name.substr(0, name.find('.'));

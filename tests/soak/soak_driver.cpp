@@ -127,8 +127,8 @@ class Soak {
     SetText(edit3, round.height);
     Send(button1, BM_CLICK);
     if (index % kPanelCheckEvery == 0) {
-      ExpectPanel(e2e::ResultPanel(e2e::Score(round.score), round.advice), "the result of round " +
-                                                                               std::to_string(index));
+      ExpectPanel(e2e::ResultPanel(e2e::Score(round.score), round.advice),
+                  "the result of round " + std::to_string(index));
     }
 
     SetText(edit2, "");
@@ -261,9 +261,9 @@ int wmain(int argc, wchar_t** argv) {
     const long long handles = static_cast<long long>(after.handles) - static_cast<long long>(before.handles);
     const long long gdi = static_cast<long long>(after.gdi) - static_cast<long long>(before.gdi);
     const long long user = static_cast<long long>(after.user) - static_cast<long long>(before.user);
-    const double privatePercent =
-        100.0 * (static_cast<double>(after.privateBytes) - static_cast<double>(before.privateBytes)) /
-        static_cast<double>(before.privateBytes);
+    const double privatePercent = 100.0 *
+                                  (static_cast<double>(after.privateBytes) - static_cast<double>(before.privateBytes)) /
+                                  static_cast<double>(before.privateBytes);
     std::printf("soak: %d cycles, handles %s, gdi %s, user %s, private bytes %s%.2f%%\n", cycles,
                 Signed(handles).c_str(), Signed(gdi).c_str(), Signed(user).c_str(), privatePercent >= 0 ? "+" : "",
                 privatePercent);

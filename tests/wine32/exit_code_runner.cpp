@@ -26,8 +26,7 @@ std::wstring RestOfCommandLine(const wchar_t* line) {
 
 void Inherit(DWORD which, STARTUPINFOW& startup, HANDLE STARTUPINFOW::*field) {
   HANDLE handle = GetStdHandle(which);
-  if (handle && handle != INVALID_HANDLE_VALUE)
-    SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  if (handle && handle != INVALID_HANDLE_VALUE) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   startup.*field = handle;
 }
 
@@ -46,8 +45,7 @@ int main() {
   Inherit(STD_OUTPUT_HANDLE, startup, &STARTUPINFOW::hStdOutput);
   Inherit(STD_ERROR_HANDLE, startup, &STARTUPINFOW::hStdError);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process)) {
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
     std::fprintf(stderr, "exit_code_runner: cannot start the program (error %lu)\n", GetLastError());
     return 2;
   }

@@ -97,8 +97,7 @@ static int TrapNumber(int signal, const siginfo_t* info) {
 }
 
 static int IsFaultSignal(int signal) {
-  return signal == SIGSEGV || signal == SIGILL || signal == SIGFPE || signal == SIGTRAP ||
-         signal == SIGBUS;
+  return signal == SIGSEGV || signal == SIGILL || signal == SIGFPE || signal == SIGTRAP || signal == SIGBUS;
 }
 
 // The handlers Wine asked for, by signal number.

@@ -49,8 +49,8 @@ bool DecodePhotograph() {
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     photograph = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    done = photograph && SUCCEEDED(converter->CopyPixels(nullptr, width * 4, width * height * 4,
-                                                         static_cast<BYTE*>(bits)));
+    done = photograph &&
+           SUCCEEDED(converter->CopyPixels(nullptr, width * 4, width * height * 4, static_cast<BYTE*>(bits)));
     photoWidth = static_cast<int>(width);
     photoHeight = static_cast<int>(height);
   }

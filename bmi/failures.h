@@ -3,7 +3,7 @@
 // by the application's failure report, which shows its message.
 #pragma once
 
-#include "base/base.h"
+#include "base.h"
 
 namespace bmi {
 

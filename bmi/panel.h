@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/base.h"
+#include "base.h"
 
 namespace bmi {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-#include "base/base.h"
+#include "bmi/base.h"
 #include "font.h"
 #include "handles.h"
 

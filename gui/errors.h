@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "base/base.h"
+#include "bmi/base.h"
 
 namespace gui {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/base.h"
+#include "bmi/base.h"
 #include "handles.h"
 
 namespace gui {

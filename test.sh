@@ -48,10 +48,12 @@ release=$PWD/build/all/release
   # 64-bit build runs them all. Left out here: the GdiObjectCount tests, whose
   # program crashed in Wine's own teardown under emulation every time.
   wine32="\"$PWD/tests/wine32/wine\" \"$PWD/build/win32/tests/wine32_exit_code_runner.exe\""
-  once_more="\"$PWD/tests/run-once-more.sh\""
+  # Each runs up to three times: under emulation the explorer.exe that a
+  # program starts often crashes as it starts, and then no window can be made.
+  once_more="\"$PWD/tests/run-once-more.sh\" --runs 3"
   tests32=$PWD/build/win32/tests
-  echo "add_test(Windows-i686/core_tests $wine32 \"$tests32/core_tests.exe\")"
-  echo "add_test(Windows-i686/panel_tests $wine32 \"$tests32/panel_tests.exe\")"
+  echo "add_test(Windows-i686/core_tests $once_more $wine32 \"$tests32/core_tests.exe\")"
+  echo "add_test(Windows-i686/panel_tests $once_more $wine32 \"$tests32/panel_tests.exe\")"
   echo "add_test(Windows-i686/gui_tests $once_more $wine32 \"$tests32/gui_tests.exe\" --gtest_filter=-GdiObjectCount.*)"
   echo "add_test(Windows-i686/app_tests $once_more $wine32 \"$tests32/app_tests.exe\")"
   e2e32=(

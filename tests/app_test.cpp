@@ -491,14 +491,22 @@ namespace {
 // no end-to-end test sees the difference: here the program's part is checked,
 // that it leaves the owner to the dialog and disables every other window.
 
-TEST(ReportActivation, TheProgramLeavesTheOwnerToTheDialogAndDisablesTheOthers) {
-  if (!app::Application.Handle()) app::Application.Initialize();
+// A form of the application, shown over the application's window.
+class ReportActivation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!app::Application.Handle()) app::Application.Initialize();
+    app::Application.CreateForm(form);
+    ASSERT_NE(form, nullptr);
+    ShowWindow(app::Application.Handle(), SW_SHOWNA);
+    form->Show();
+    app::Application.ProcessMessages();
+  }
+
   IconForm* form = nullptr;
-  app::Application.CreateForm(form);
-  ASSERT_NE(form, nullptr);
-  ShowWindow(app::Application.Handle(), SW_SHOWNA);
-  form->Show();
-  app::Application.ProcessMessages();
+};
+
+TEST_F(ReportActivation, TheProgramLeavesTheOwnerToTheDialogAndDisablesTheOthers) {
   ASSERT_TRUE(IsWindowEnabled(form->Handle()));
   ASSERT_TRUE(IsWindowEnabled(app::Application.Handle()));
   {
@@ -512,14 +520,7 @@ TEST(ReportActivation, TheProgramLeavesTheOwnerToTheDialogAndDisablesTheOthers) 
 
 // The whole report over an active form: all windows of the program disabled
 // while it is open, enabled after, the activation and the focus back.
-TEST(ReportActivation, AllWindowsDisabledWhileOpenThenTheActivationAndFocusBack) {
-  if (!app::Application.Handle()) app::Application.Initialize();
-  IconForm* form = nullptr;
-  app::Application.CreateForm(form);
-  ASSERT_NE(form, nullptr);
-  ShowWindow(app::Application.Handle(), SW_SHOWNA);
-  form->Show();
-  app::Application.ProcessMessages();
+TEST_F(ReportActivation, AllWindowsDisabledWhileOpenThenTheActivationAndFocusBack) {
   ASSERT_EQ(GetActiveWindow(), form->Handle());
   const HWND focus = GetFocus();
 

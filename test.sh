@@ -48,9 +48,8 @@ release=$PWD/build/all/release
   # 64-bit build runs them all. Left out here: the GdiObjectCount tests, whose
   # program crashed in Wine's own teardown under emulation every time.
   wine32="\"$PWD/tests/wine32/wine\" \"$PWD/build/win32/tests/wine32_exit_code_runner.exe\""
-  # Each runs up to three times: under emulation the explorer.exe that a
-  # program starts often crashes as it starts, and then no window can be made.
-  once_more="\"$PWD/tests/run-once-more.sh\" --runs 3"
+  # Each runs once more when it fails, as the Wine tests of the build do.
+  once_more="\"$PWD/tests/run-once-more.sh\""
   tests32=$PWD/build/win32/tests
   echo "add_test(Windows-i686/core_tests $once_more $wine32 \"$tests32/core_tests.exe\")"
   echo "add_test(Windows-i686/panel_tests $once_more $wine32 \"$tests32/panel_tests.exe\")"

@@ -87,18 +87,38 @@ fi
 # Wine closes the desktop as soon as no program uses it, and the next program
 # that needs one starts a new explorer.exe, which inherits that program's
 # output: under CTest, the test's pipe, so the test did not end until that
-# explorer did. A small program holds the desktop open for the whole session.
-keeper=$root/build/desktop-keeper/desktop_keeper.exe
-if [ ! -f "$keeper" ] || [ "$root/tests/desktop_keeper.c" -nt "$keeper" ]; then
-  mkdir -p "$(dirname "$keeper")"
-  x86_64-w64-mingw32-gcc-posix -O2 -Wall -Wextra -Werror -municode -mwindows \
-    -o "$keeper" "$root/tests/desktop_keeper.c"
-fi
-desktop_ready=$WINEPREFIX.desktop-ready
-rm -f "$desktop_ready"
-"$wine" "$keeper" "Z:$desktop_ready" >/dev/null 2>&1 </dev/null &
-for _ in $(seq 300); do [ -e "$desktop_ready" ] && break; sleep 0.1; done
-[ -e "$desktop_ready" ] || { echo "The Wine session's desktop did not open" >&2; exit 1; }
+# explorer did. Under emulation (the 32-bit mode below) that explorer.exe
+# also crashes as it starts, every time, in a thread of its own; when that
+# comes before the desktop is ready, the program can make no window. A small
+# program (tests/desktop_keeper.c) holds the desktop open for the whole
+# session, so no test program starts an explorer.exe.
+#
+# keep_desktop COMPILER WINE-COMMAND... builds the keeper once per compiler,
+# starts it and waits until the desktop has taken a window, starting it again
+# when it could not.
+keep_desktop() {
+  local compiler=$1
+  shift
+  local keeper=$root/build/desktop-keeper/${compiler%%-*}/desktop_keeper.exe
+  if [ ! -f "$keeper" ] || [ "$root/tests/desktop_keeper.c" -nt "$keeper" ]; then
+    mkdir -p "$(dirname "$keeper")"
+    "$compiler" -O2 -Wall -Wextra -Werror -municode -mwindows -o "$keeper" "$root/tests/desktop_keeper.c"
+  fi
+  local ready=$WINEPREFIX.desktop-ready attempt pid deadline
+  for attempt in 1 2 3; do
+    rm -f "$ready"
+    "$@" "$keeper" "Z:$ready" >/dev/null 2>&1 </dev/null &
+    pid=$!
+    deadline=$((SECONDS + 120))
+    while kill -0 "$pid" 2>/dev/null && [ ! -e "$ready" ] && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
+    [ -e "$ready" ] && return 0
+    kill "$pid" 2>/dev/null || true
+    echo "wine-session: the desktop took no window (attempt $attempt)" >&2
+  done
+  echo "The Wine session's desktop did not open" >&2
+  exit 1
+}
+keep_desktop x86_64-w64-mingw32-gcc-posix "$wine"
 
 # --- 32-bit mode (BMI_WINE32=1) --------------------------------------------
 # The shipping build's programs run under 32-bit Wine emulated by qemu-i386
@@ -147,6 +167,7 @@ if [ -n "${BMI_WINE32:-}" ]; then
   cp -a "$template" "$BMI_WINE32_PREFIX"
   server32 "$BMI_WINE32_PREFIX" -p 2>"$BMI_WINE32_PREFIX.server.log"
   "$wine32" hostname.exe >/dev/null 2>&1 </dev/null || true
+  WINEPREFIX=$BMI_WINE32_PREFIX keep_desktop i686-w64-mingw32-gcc-posix "$wine32"
 fi
 
 set +e

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "errors.h"
+
 namespace gui {
 
 namespace {
@@ -89,6 +91,28 @@ unsigned long GdiObjectCount() {
 unsigned long UserObjectCount() {
   if (const DWORD counted = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)) return counted;
   return WindowsOfProcess() + MenusIconsAndCursorsByIndex();
+}
+
+void GrowWindowDcCache() {
+  constexpr int kDcsAtOnce = 128;
+  HWND window = Check(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+                      "CreateWindowExW");
+  HDC held[kDcsAtOnce] = {};
+  for (HDC& dc : held) dc = GetDC(window);
+  for (HDC dc : held) {
+    if (dc) ReleaseDC(window, dc);
+  }
+  DestroyWindow(window);
+}
+
+unsigned long WindowDcsInUse() {
+  if (GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS) != 0) return 0;
+  unsigned long count = 0;
+  for (std::uintptr_t index = 1; index < kHandleIndices; ++index) {
+    const auto dc = HandleAt<HDC>(index);
+    if (GetObjectType(dc) == OBJ_DC && WindowFromDC(dc) != nullptr) ++count;
+  }
+  return count;
 }
 
 }  // namespace gui

@@ -14,4 +14,19 @@ unsigned long GdiObjectCount();
 // included), menus, icons and cursors.
 unsigned long UserObjectCount();
 
+// Wine keeps every window DC that ReleaseDC takes back, with its visible
+// region, for the next GetDC, and makes a new one only when all it keeps are
+// in use: its GDI count grows by two whenever more window DCs are in use at
+// once than ever before in the process, which depends on how messages happen
+// to nest and not on what the program holds. Called once before the first
+// count, this holds more window DCs at once than a program of this kind ever
+// does, so the cache does not grow after it.
+void GrowWindowDcCache();
+
+// Window DCs that GetDC handed out and ReleaseDC has not taken back. With the
+// cache grown, a DC that is never released takes one the cache already has,
+// and only this count shows it (Wine; elsewhere the GDI count does, and this
+// is 0).
+unsigned long WindowDcsInUse();
+
 }  // namespace gui

@@ -13,12 +13,13 @@ namespace {
 
 unsigned long GdiObjects() { return gui::GdiObjectCount(); }
 
-// The count itself must see one object come and go, or every test below
+// The counts themselves must see one object come and go, or every test below
 // would pass on a count that never moves (as GetGuiResources under Wine).
 class GdiObjectCount : public ::testing::Test {
  protected:
   void SetUp() override {
     gui::InitializeWidgets();
+    gui::GrowWindowDcCache();
     const unsigned long before = GdiObjects();
     HFONT probe = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
     const unsigned long during = GdiObjects();
@@ -26,6 +27,17 @@ class GdiObjectCount : public ::testing::Test {
     const unsigned long after = GdiObjects();
     ASSERT_EQ(during, before + 1) << "the GDI count misses a font that was made";
     ASSERT_EQ(after, before) << "the GDI count misses a font that was deleted";
+
+    // Where the GDI objects are counted from Wine's tables, a window DC
+    // held, which the grown cache already had, shows as one in use.
+    if (GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS) == 0) {
+      const unsigned long dcsBefore = gui::WindowDcsInUse();
+      HDC screen = GetDC(nullptr);
+      const unsigned long held = gui::WindowDcsInUse();
+      ReleaseDC(nullptr, screen);
+      ASSERT_EQ(held, dcsBefore + 1) << "the count of window DCs in use misses one that was taken";
+      ASSERT_EQ(gui::WindowDcsInUse(), dcsBefore) << "the count of window DCs in use misses one that was released";
+    }
   }
 };
 
@@ -61,6 +73,7 @@ TEST_F(GdiObjectCount, UnchangedAfterTheMainWindowComesAndGoes) {
     UpdateWindow(warmUp.Handle());
   }
   const DWORD before = GdiObjects();
+  const unsigned long dcsBefore = gui::WindowDcsInUse();
   for (int i = 0; i < 5; ++i) {
     window::TForm1 form;
     form.DoCreate();
@@ -68,6 +81,7 @@ TEST_F(GdiObjectCount, UnchangedAfterTheMainWindowComesAndGoes) {
     UpdateWindow(form.Handle());
   }
   EXPECT_EQ(GdiObjects(), before);
+  EXPECT_EQ(gui::WindowDcsInUse(), dcsBefore);
   gui::SetFailureHandler(nullptr);
 }
 

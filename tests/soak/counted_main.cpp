@@ -2,7 +2,9 @@
 // lets the soak driver ask the running program how many GDI and USER objects
 // it holds (Wine's GetGuiResources answers 0 to an outside asker too). The
 // main window answers the registered message kLiveObjectsMessage with the
-// count of GDI objects for wParam 0 and of USER objects for wParam 1.
+// count of GDI objects for wParam 0, of USER objects for wParam 1 and of
+// window DCs in use for wParam 2. Wine's cache of window DCs is grown before
+// the window shows, so that the GDI count does not follow it.
 #include "gui/win32.h"
 
 #include "app/application.h"
@@ -18,13 +20,21 @@ constexpr wchar_t kLiveObjectsMessage[] = L"bmi-kalkulacka soak: live objects";
 LRESULT CALLBACK AnswerLiveObjects(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                    DWORD_PTR liveObjects) {
   if (message == static_cast<UINT>(liveObjects)) {
-    return static_cast<LRESULT>(wParam == 0 ? gui::GdiObjectCount() : gui::UserObjectCount());
+    switch (wParam) {
+      case 0:
+        return static_cast<LRESULT>(gui::GdiObjectCount());
+      case 1:
+        return static_cast<LRESULT>(gui::UserObjectCount());
+      default:
+        return static_cast<LRESULT>(gui::WindowDcsInUse());
+    }
   }
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
 void MainRoutine() {
   gui::RequireDerivedFormResource = true;
+  gui::GrowWindowDcCache();
   app::Application.Initialize();
   app::Application.CreateForm(window::Form1);
   const UINT liveObjects = gui::Check(RegisterWindowMessageW(kLiveObjectsMessage), "RegisterWindowMessageW");

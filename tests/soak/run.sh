@@ -2,10 +2,11 @@
 # The soak of the real program under Wine: builds the Windows program and the
 # driver, then drives the program through CYCLES rounds (a computation with
 # valid inputs, the request lines, "nové" and, every tenth round, a failure
-# report answered with OK) and compares its handles, GDI and USER objects and
-# private bytes after a warm-up with the same at the end. The last line:
+# report answered with OK) and compares its handles, GDI and USER objects,
+# window DCs in use and private bytes after a warm-up with the same at the end.
+# The last line:
 #
-#   soak: N cycles, handles +H, gdi +G, user +U, private bytes +P%
+#   soak: N cycles, handles +H, gdi +G, user +U, window DCs +D, private bytes +P%
 #
 #   tests/soak/run.sh CYCLES [--private-limit PERCENT]
 #

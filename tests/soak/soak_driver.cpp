@@ -1,13 +1,13 @@
 // The soak: starts the program and drives it through many rounds of what its
 // user does (a computation with valid inputs, the request lines, "nové" and,
 // every tenth round, a failure report answered with OK), then compares the
-// process's handles, GDI and USER objects and private bytes after a warm-up
-// with the same at the end.
+// process's handles, GDI and USER objects, window DCs in use and private bytes
+// after a warm-up with the same at the end.
 //
 //   soak_driver CYCLES [--private-limit PERCENT]
 //
-// The last line is "soak: N cycles, handles +H, gdi +G, user +U, private
-// bytes +P%". Exit code 0 when every round did what it should, no count grew
+// The last line is "soak: N cycles, handles +H, gdi +G, user +U, window DCs
+// +D, private bytes +P%". Exit code 0 when every round did what it should, no count grew
 // and the private bytes grew by at most the limit (1 % unless given).
 #include "../e2e/harness.h"
 
@@ -57,6 +57,7 @@ struct Counts {
   unsigned long handles = 0;
   unsigned long gdi = 0;
   unsigned long user = 0;
+  unsigned long windowDcs = 0;
   unsigned long long privateBytes = 0;
 };
 
@@ -149,6 +150,7 @@ class Soak {
     counts.handles = HandleCount(process);
     counts.gdi = Ask(0);
     counts.user = Ask(1);
+    counts.windowDcs = Ask(2);
     counts.privateBytes = PrivateBytes(process);
     return counts;
   }
@@ -224,8 +226,8 @@ class Soak {
 std::string Signed(long long value) { return (value >= 0 ? "+" : "") + std::to_string(value); }
 
 void PrintCounts(const char* when, const Counts& counts) {
-  std::printf("soak: %s: handles %lu, gdi %lu, user %lu, private bytes %llu\n", when, counts.handles, counts.gdi,
-              counts.user, counts.privateBytes);
+  std::printf("soak: %s: handles %lu, gdi %lu, user %lu, window DCs %lu, private bytes %llu\n", when, counts.handles,
+              counts.gdi, counts.user, counts.windowDcs, counts.privateBytes);
 }
 
 }  // namespace
@@ -261,13 +263,14 @@ int wmain(int argc, wchar_t** argv) {
     const long long handles = static_cast<long long>(after.handles) - static_cast<long long>(before.handles);
     const long long gdi = static_cast<long long>(after.gdi) - static_cast<long long>(before.gdi);
     const long long user = static_cast<long long>(after.user) - static_cast<long long>(before.user);
+    const long long windowDcs = static_cast<long long>(after.windowDcs) - static_cast<long long>(before.windowDcs);
     const double privatePercent = 100.0 *
                                   (static_cast<double>(after.privateBytes) - static_cast<double>(before.privateBytes)) /
                                   static_cast<double>(before.privateBytes);
-    std::printf("soak: %d cycles, handles %s, gdi %s, user %s, private bytes %s%.2f%%\n", cycles,
-                Signed(handles).c_str(), Signed(gdi).c_str(), Signed(user).c_str(), privatePercent >= 0 ? "+" : "",
-                privatePercent);
-    const bool grew = handles > 0 || gdi > 0 || user > 0 || privatePercent > privateLimit;
+    std::printf("soak: %d cycles, handles %s, gdi %s, user %s, window DCs %s, private bytes %s%.2f%%\n", cycles,
+                Signed(handles).c_str(), Signed(gdi).c_str(), Signed(user).c_str(), Signed(windowDcs).c_str(),
+                privatePercent >= 0 ? "+" : "", privatePercent);
+    const bool grew = handles > 0 || gdi > 0 || user > 0 || windowDcs > 0 || privatePercent > privateLimit;
     return grew ? 1 : 0;
   } catch (const std::exception& failure) {
     std::printf("soak: failed: %s\n", failure.what());

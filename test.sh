@@ -45,15 +45,14 @@ release=$PWD/build/all/release
   # The 32-bit programs under emulated 32-bit Wine, each test program in one
   # run (a process starts seconds slower there than under 64-bit Wine). The
   # end-to-end tests run as a subset covering every behaviour group; the
-  # 64-bit build runs them all. Left out here: the GdiObjectCount tests, whose
-  # program crashed in Wine's own teardown under emulation every time.
+  # 64-bit build runs them all.
   wine32="\"$PWD/tests/wine32/wine\" \"$PWD/build/win32/tests/wine32_exit_code_runner.exe\""
   # Each runs once more when it fails, as the Wine tests of the build do.
   once_more="\"$PWD/tests/run-once-more.sh\""
   tests32=$PWD/build/win32/tests
   echo "add_test(Windows-i686/core_tests $once_more $wine32 \"$tests32/core_tests.exe\")"
   echo "add_test(Windows-i686/panel_tests $once_more $wine32 \"$tests32/panel_tests.exe\")"
-  echo "add_test(Windows-i686/gui_tests $once_more $wine32 \"$tests32/gui_tests.exe\" --gtest_filter=-GdiObjectCount.*)"
+  echo "add_test(Windows-i686/gui_tests $once_more $wine32 \"$tests32/gui_tests.exe\")"
   echo "add_test(Windows-i686/app_tests $once_more $wine32 \"$tests32/app_tests.exe\")"
   e2e32=(
     "compute:Bands/ComputeThroughWindow.*:Inputs/MissingInput.*:Keys/PressFocusedVypocitaj.*"

@@ -686,14 +686,16 @@ HWND Program::WaitForReport(DWORD timeoutMs) const {
 
 ::testing::AssertionResult Program::ReportCloses(HWND report, DWORD timeoutMs) {
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-  while (IsWindow(report) && IsWindowVisible(report)) {
+  while (IsWindow(report)) {
     if (GetTickCount64() > deadline) {
-      return ::testing::AssertionFailure() << "the report is still open after " << timeoutMs / 1000 << " s; " << Seen();
+      return ::testing::AssertionFailure()
+             << "the report is still there after " << timeoutMs / 1000 << " s; " << Seen();
     }
     Sleep(kPollMs);
   }
-  // The dialog's loop has been told to end before the report hides; what the
-  // program does after it (windows enabled, focus back) is done by the time
+  // The report hides before its dialog loop ends, and that loop still
+  // repaints the program's windows; it is destroyed after the loop. What the
+  // program does after that (windows enabled, focus back) is done by the time
   // its own loop repaints.
   Settle();
   return ::testing::AssertionSuccess();

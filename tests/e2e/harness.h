@@ -155,11 +155,13 @@ class Program {
   // fails (throws) with what the program showed instead and whether it
   // still runs.
   HWND WaitForReport(DWORD timeoutMs = 5000) const;
-  // Waits (bounded) until `report` is gone or hidden, as after an answer,
-  // then settles; fails with what the program shows when it stays. While a
-  // report is open its own loop repaints the main window, so Settle() alone
-  // does not tell that the answer has been taken.
-  ::testing::AssertionResult ReportCloses(HWND report, DWORD timeoutMs = 5000);
+  // Waits (bounded) until `report` is destroyed, as after an answer, then
+  // settles; fails with what the program shows when it stays. While a report
+  // is open, hidden or not, its own loop repaints the main window, so
+  // Settle() alone does not tell that the answer has been taken. (Without a
+  // window manager Wine waits about 2 s as a window hides and again as it is
+  // destroyed.)
+  ::testing::AssertionResult ReportCloses(HWND report, DWORD timeoutMs = 10000);
   // The text of the report's child that holds the instructions ("Press
   // OK…"); adds a failure listing the children when there is none.
   std::string ReportedText(HWND report) const;

@@ -209,9 +209,10 @@ class Soak {
     if (!ok) Fail("the report has no OK button; " + program.Seen());
     if (!PostMessageW(ok, BM_CLICK, 0, 0)) Fail("PostMessageW(BM_CLICK) to OK failed");
     const ULONGLONG deadline = GetTickCount64() + kDeadlineMs;
-    while (IsWindow(report) && IsWindowVisible(report)) {
+    // Gone, not only hidden: its dialog loop runs until just before then.
+    while (IsWindow(report)) {
       Alive();
-      if (GetTickCount64() > deadline) Fail("the report stayed open after OK; " + program.Seen());
+      if (GetTickCount64() > deadline) Fail("the report stayed after OK; " + program.Seen());
       Sleep(kPollMs);
     }
     Send(button3, BM_CLICK);

@@ -27,12 +27,33 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 exec 9>"$WINEPREFIX.lock"
 flock -w 600 9 || { echo "Wine prefix $WINEPREFIX is busy" >&2; exit 1; }
 
+# Whether the process $2 belongs to the prefix $1, by its environment.
+of_prefix() { { tr '\0' '\n' <"/proc/$2/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$1"; }
+# Whether the prefix $1 has its wineserver running.
+prefix_server_running() {
+  local pid
+  for pid in $(pgrep '^wineserver'); do of_prefix "$1" "$pid" && return 0; done
+  return 1
+}
+# Ends every process of the prefix $1: for when its server is gone and cannot.
+end_prefix_processes() {
+  local environ pid
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    if [ "$pid" != $$ ] && [ "$pid" != "$BASHPID" ] && of_prefix "$1" "$pid"; then
+      kill -9 "$pid" 2>/dev/null || true
+    fi
+  done
+}
+
 started_xvfb=""
 started_xvfb32=""
 cleanup() {
   "$wineserver" -k 2>/dev/null || true
   if [ -n "${BMI_WINE32_PREFIX:-}" ]; then
     WINEPREFIX=$BMI_WINE32_PREFIX WINEARCH=win32 /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+    end_prefix_processes "$BMI_WINE32_PREFIX"
   fi
   if [ -n "$started_xvfb32" ]; then
     kill "$started_xvfb32" 2>/dev/null || true
@@ -161,12 +182,34 @@ if [ -n "${BMI_WINE32:-}" ]; then
     [ -f "$template/system.reg" ] || { echo "32-bit Wine prefix was not made" >&2; exit 1; }
     touch "$template/.bmi-ready"
   fi
-  server32 "$BMI_WINE32_PREFIX" -k 2>/dev/null || true
-  server32 "$BMI_WINE32_PREFIX" -w 2>/dev/null || true
-  rm -rf "$BMI_WINE32_PREFIX"
-  cp -a "$template" "$BMI_WINE32_PREFIX"
-  server32 "$BMI_WINE32_PREFIX" -p 2>"$BMI_WINE32_PREFIX.server.log"
-  "$wine32" hostname.exe >/dev/null 2>&1 </dev/null || true
+  # The prefix, its persistent server, and the system processes, which the
+  # first program starts. The server has been seen to crash as that program
+  # started, which then waited for it for ever: when the server goes or the
+  # program does not end in time, all of it is made again.
+  start_wine32() {
+    server32 "$BMI_WINE32_PREFIX" -k 2>/dev/null || true
+    server32 "$BMI_WINE32_PREFIX" -w 2>/dev/null || true
+    end_prefix_processes "$BMI_WINE32_PREFIX"
+    rm -rf "$BMI_WINE32_PREFIX"
+    cp -a "$template" "$BMI_WINE32_PREFIX"
+    server32 "$BMI_WINE32_PREFIX" -p 2>"$BMI_WINE32_PREFIX.server.log"
+    "$wine32" hostname.exe >/dev/null 2>&1 </dev/null &
+    local first=$! deadline=$((SECONDS + 300))
+    while kill -0 "$first" 2>/dev/null; do
+      if ! prefix_server_running "$BMI_WINE32_PREFIX" || [ $SECONDS -ge $deadline ]; then
+        kill "$first" 2>/dev/null || true
+        return 1
+      fi
+      sleep 0.5
+    done
+    wait "$first" || true
+    prefix_server_running "$BMI_WINE32_PREFIX"
+  }
+  for attempt in 1 2 3; do
+    start_wine32 && break
+    echo "wine-session: 32-bit Wine did not start (attempt $attempt) $(cat "$BMI_WINE32_PREFIX.server.log")" >&2
+    [ "$attempt" -lt 3 ] || exit 1
+  done
   WINEPREFIX=$BMI_WINE32_PREFIX keep_desktop i686-w64-mingw32-gcc-posix "$wine32"
 fi
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bmi/failures.h"
+#include "tests/failure_kind.h"
 
 namespace bmi::testing {
 
@@ -26,24 +27,6 @@ inline ::testing::AssertionResult SameExtended(long double expected, long double
   if (same) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "expected " << Hex(expected) << " (" << static_cast<double>(expected)
                                        << "), got " << Hex(actual) << " (" << static_cast<double>(actual) << ")";
-}
-
-enum class Failure { kNone, kConvert, kDivByZero, kInvalidOp, kOverflow };
-
-inline const char* FailureName(Failure failure) {
-  switch (failure) {
-    case Failure::kNone:
-      return "no failure";
-    case Failure::kConvert:
-      return "EConvertError";
-    case Failure::kDivByZero:
-      return "EDivByZero";
-    case Failure::kInvalidOp:
-      return "EInvalidOp";
-    case Failure::kOverflow:
-      return "EOverflow";
-  }
-  return "?";
 }
 
 struct Outcome {

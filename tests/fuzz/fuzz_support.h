@@ -11,6 +11,7 @@
 #include "bmi/extended.h"
 #include "bmi/failures.h"
 #include "bmi/number_text.h"
+#include "tests/failure_kind.h"
 
 namespace fuzz {
 
@@ -110,23 +111,8 @@ inline const bmi::TFormatSettings& LocaleSeparators(std::uint8_t choice) {
   return kLocaleSeparators[choice % kCount];
 }
 
-enum class Failure { kNone, kConvert, kDivByZero, kInvalidOp, kOverflow };
-
-inline const char* FailureName(Failure failure) {
-  switch (failure) {
-    case Failure::kNone:
-      return "no failure";
-    case Failure::kConvert:
-      return "EConvertError";
-    case Failure::kDivByZero:
-      return "EDivByZero";
-    case Failure::kInvalidOp:
-      return "EInvalidOp";
-    case Failure::kOverflow:
-      return "EOverflow";
-  }
-  return "?";
-}
+using bmi::testing::Failure;
+using bmi::testing::FailureName;
 
 struct Outcome {
   Failure failure = Failure::kNone;

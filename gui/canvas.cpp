@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "text.h"
 
@@ -45,8 +46,9 @@ void TCanvas::FillRect(const TRect& rect) {
   // A fill or a text that the system refuses is left out of the picture, not
   // reported: only a canvas without a drawing context is a failure.
   if (area.left < area.right && area.top < area.bottom) {
-    if (SetDCBrushColor(dc.Get(), ToColorRef(Brush.Color)) != CLR_INVALID) {
-      ::FillRect(dc.Get(), &area, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    if (SetDCBrushColor(dc.Get(), ToColorRef(Brush.Color)) != CLR_INVALID &&
+        ::FillRect(dc.Get(), &area, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)))) {
+      Uncover(area);
     }
   }
   Changed();
@@ -58,11 +60,49 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
   // Opaque mode paints each character cell in the background colour; no
   // ETO_ flag, so the text is drawn as it is, cut only by the bitmap's edge.
   SetBkColor(dc.Get(), ToColorRef(Brush.Color));
-  ExtTextOutW(dc.Get(), x, y, 0, nullptr, wide.c_str(), length, nullptr);
+  const bool drawn = ExtTextOutW(dc.Get(), x, y, 0, nullptr, wide.c_str(), length, nullptr);
   SIZE extent{};
   GetTextExtentPoint32W(dc.Get(), wide.c_str(), static_cast<int>(length), &extent);
   MoveToEx(dc.Get(), x + extent.cx, y, nullptr);
+  if (drawn) Record(x, y, wide, extent);
   Changed();
+}
+
+void TCanvas::Record(int x, int y, const std::wstring& wide, SIZE extent) {
+  const RECT cell{std::max(x, 0), std::max(y, 0), std::min(x + static_cast<int>(extent.cx), width),
+                  std::min(y + static_cast<int>(extent.cy), height)};
+  if (cell.left >= cell.right || cell.top >= cell.bottom) return;
+  Uncover(cell);
+  // The characters whose cell lies at least in part on the surface show;
+  // those past either edge are cut away with it.
+  std::vector<int> ends(wide.size());
+  SIZE whole{};
+  std::size_t first = 0;
+  std::size_t last = wide.size();
+  if (GetTextExtentExPointW(dc.Get(), wide.c_str(), static_cast<int>(wide.size()), 0, nullptr, ends.data(),
+                            &whole)) {
+    while (first < last && x + ends[first] <= 0) ++first;
+    while (last > first && x + (last == 1 ? 0 : ends[last - 2]) >= width) --last;
+  }
+  texts.push_back({cell, wide.substr(first, last - first)});
+}
+
+void TCanvas::Uncover(const RECT& area) {
+  std::erase_if(texts, [&](const DrawnText& text) {
+    return area.left <= text.cell.left && text.cell.right <= area.right && area.top <= text.cell.top &&
+           text.cell.bottom <= area.bottom;
+  });
+}
+
+std::string TCanvas::Text() const {
+  std::wstring whole;
+  const DrawnText* previous = nullptr;
+  for (const DrawnText& text : texts) {
+    if (previous && text.cell.top != previous->cell.top) whole += L'\n';
+    whole += text.shown;
+    previous = &text;
+  }
+  return Narrow(whole);
 }
 
 POINT TCanvas::PenPos() const {

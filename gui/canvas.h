@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "bmi/base.h"
 #include "font.h"
@@ -57,6 +59,14 @@ class TCanvas {
   int Height() const noexcept { return height; }
   POINT PenPos() const;
 
+  // The text that the surface shows, for those who cannot see it: the texts
+  // still visible, in the order they were drawn, each cut where the surface
+  // cuts it; a text that starts on a new line is set off by a line break,
+  // texts on one line follow each other as drawn. A fill or a text whose
+  // background covers an earlier text wholly takes it away; one that covers
+  // it in part leaves it.
+  std::string Text() const;
+
   // The surface's DC, for copying it to the screen.
   HDC Dc() const noexcept { return dc.Get(); }
 
@@ -64,7 +74,16 @@ class TCanvas {
   COLORREF Pixel(int x, int y) const;
 
  private:
+  // One text as it stands on the surface: its background cell, cut to the
+  // surface, and the characters of it that show.
+  struct DrawnText {
+    RECT cell;
+    std::wstring shown;
+  };
+
   void Changed();
+  void Record(int x, int y, const std::wstring& wide, SIZE extent);
+  void Uncover(const RECT& area);
 
   int width;
   int height;
@@ -74,6 +93,7 @@ class TCanvas {
   Font font;
   SelectedObject selectedBitmap;
   SelectedObject selectedFont;
+  std::vector<DrawnText> texts;
 };
 
 }  // namespace gui

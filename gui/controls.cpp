@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cassert>
 
+#include "accessible.h"
 #include "errors.h"
 #include "form.h"
+#include "surface_window.h"
 #include "text.h"
 
 namespace gui {
@@ -93,28 +95,46 @@ void TImage::LoadPicture(std::string_view resourceName) {
   Invalidate();
 }
 
+TImage::TImage(TForm* owner, std::string controlName, const TBounds& bounds)
+    : TGraphicControl(owner, std::move(controlName), bounds) {}
+
+TImage::~TImage() = default;
+
 TCanvas& TImage::Canvas() {
   if (!canvas) {
     canvas = std::make_unique<TCanvas>(Width(), Height());
-    canvas->OnChange = [this] { Invalidate(); };
+    canvas->OnChange = [this] {
+      if (surfaceWindow) {
+        surfaceWindow->SurfaceChanged();
+      } else {
+        Invalidate();
+      }
+    };
     picture.reset();
+    if (Parent() && Parent()->Handle()) surfaceWindow = std::make_unique<SurfaceWindow>(*this, Parent()->Handle());
   }
   return *canvas;
 }
 
+HWND TImage::AccessibleWindow() const { return surfaceWindow ? surfaceWindow->Handle() : nullptr; }
+
 bool TImage::PaintsEveryPixel() const { return canvas && canvas->Width() >= Width() && canvas->Height() >= Height(); }
 
 void TImage::Paint(HDC dc) {
+  if (!surfaceWindow) PaintSurface(dc, Left(), Top());
+}
+
+void TImage::PaintSurface(HDC dc, int x, int y) {
   // A failed copy leaves the area as the background painted it: painting
   // has nothing to report, and a report would only ask for another repaint.
   if (canvas) {
-    BitBlt(dc, Left(), Top(), std::min(Width(), canvas->Width()), std::min(Height(), canvas->Height()), canvas->Dc(), 0,
-           0, SRCCOPY);
+    BitBlt(dc, x, y, std::min(Width(), canvas->Width()), std::min(Height(), canvas->Height()), canvas->Dc(), 0, 0,
+           SRCCOPY);
   } else if (picture) {
     MemoryDc source;
     SelectedObject selected(source.Get(), picture->Image.Get());
-    BitBlt(dc, Left(), Top(), std::min(Width(), picture->Width), std::min(Height(), picture->Height), source.Get(), 0,
-           0, SRCCOPY);
+    BitBlt(dc, x, y, std::min(Width(), picture->Width), std::min(Height(), picture->Height), source.Get(), 0, 0,
+           SRCCOPY);
   }
 }
 
@@ -218,6 +238,13 @@ LRESULT CALLBACK TEdit::SubclassProc(HWND window, UINT message, WPARAM wParam, L
     case WM_KILLFOCUS:
       edit.selectOnRelease = false;
       break;
+    case WM_GETOBJECT:
+      // The system's object for the field, named by its label: the label is
+      // painted by the form, so the system finds no name of its own.
+      if (edit.label && AsksFor(lParam, OBJID_CLIENT)) {
+        if (const LRESULT answer = AnswerLabelledObject(window, wParam, Widen(edit.label->Caption()))) return answer;
+      }
+      break;
     default:
       break;
   }
@@ -250,6 +277,19 @@ void TRadioButton::CreateHandle(HWND parentWindow, HFONT font) {
   const int mark = GetSystemMetrics(SM_CXMENUCHECK);
   SetBounds(Left(), Top(), mark + 6 + static_cast<int>(text.cx), std::max(mark, static_cast<int>(text.cy)) + 4);
   CreateWindowHandle(WC_BUTTONW, BS_RADIOBUTTON, 0, caption, parentWindow, font);
+  Check(SetWindowSubclass(Handle(), SubclassProc, 0, 0), "SetWindowSubclass");
+}
+
+TRadioButton::~TRadioButton() {
+  if (Handle()) RemoveWindowSubclass(Handle(), SubclassProc, 0);
+}
+
+LRESULT CALLBACK TRadioButton::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                            DWORD_PTR) {
+  if (message == WM_GETOBJECT && AsksFor(lParam, OBJID_CLIENT)) {
+    if (const LRESULT answer = AnswerRadioButtonObject(window, wParam)) return answer;
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
 }
 
 void TRadioButton::SetChecked(bool value) {

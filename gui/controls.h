@@ -19,6 +19,7 @@
 namespace gui {
 
 class TForm;
+class SurfaceWindow;
 
 class TObject {
  public:
@@ -59,6 +60,12 @@ class TControl : public TObject {
   // calls it when it is first shown.
   virtual void AdjustSize() {}
 
+  // For screen readers: the control's own window, whose object speaks for
+  // it; without one the form's object does, with this role and name.
+  virtual HWND AccessibleWindow() const { return nullptr; }
+  virtual LONG AccessibleRole() const { return ROLE_SYSTEM_CLIENT; }
+  virtual std::string AccessibleName() const { return {}; }
+
  protected:
   virtual void SetBounds(int newLeft, int newTop, int newWidth, int newHeight);
 
@@ -95,6 +102,8 @@ class TLabel : public TGraphicControl {
   const std::string& Caption() const noexcept { return caption; }
   // Width and height of the caption drawn on one line in the label's font.
   void AdjustSize() override;
+  LONG AccessibleRole() const override { return ROLE_SYSTEM_STATICTEXT; }
+  std::string AccessibleName() const override { return caption; }
   // The caption only: a label paints no background of its own.
   void Paint(HDC dc) override;
 
@@ -109,20 +118,29 @@ class TLabel : public TGraphicControl {
 
 class TImage : public TGraphicControl {
  public:
-  using TGraphicControl::TGraphicControl;
+  TImage(TForm* owner, std::string controlName, const TBounds& bounds);
+  ~TImage() override;
 
   // Decodes the JPEG held in RCDATA resource `resourceName`.
   void LoadPicture(std::string_view resourceName);
 
   // The drawing surface: made at the first call with the control's size at
   // that moment (all black), then the same one always. A new surface takes the
-  // place of the picture. Throws Win32Error when it cannot be made.
+  // place of the picture; on a form it is shown through a window of its own
+  // (SurfaceWindow), which screen readers read as a live text. Throws
+  // Win32Error when it cannot be made.
   TCanvas& Canvas();
   TRect ClientRect() const noexcept { return {0, 0, Width(), Height()}; }
 
-  // The surface (or the picture) 1:1 at the control's top-left, cut to the
-  // control; no stretching.
+  // The picture 1:1 at the control's top-left, cut to the control; no
+  // stretching. The surface's window paints the surface.
   void Paint(HDC dc) override;
+  // The surface (or the picture) 1:1 with its top-left at (x, y) of `dc`,
+  // cut to the control's size.
+  void PaintSurface(HDC dc, int x, int y);
+
+  HWND AccessibleWindow() const override;
+  LONG AccessibleRole() const override { return ROLE_SYSTEM_GRAPHIC; }
 
  protected:
   // A surface as large as the control covers it.
@@ -131,6 +149,8 @@ class TImage : public TGraphicControl {
  private:
   std::optional<TPicture> picture;
   std::unique_ptr<TCanvas> canvas;
+  // After the canvas: it goes first, as it paints the canvas.
+  std::unique_ptr<SurfaceWindow> surfaceWindow;
 };
 
 class TWinControl : public TControl {
@@ -142,6 +162,7 @@ class TWinControl : public TControl {
   // (owned by the form, which outlives its controls).
   virtual void CreateHandle(HWND parentWindow, HFONT font) = 0;
   HWND Handle() const noexcept { return handle; }
+  HWND AccessibleWindow() const override { return handle; }
 
   int TabOrder() const noexcept { return tabOrder; }
   bool TabStop() const noexcept { return tabStop; }
@@ -173,6 +194,10 @@ class TEdit : public TWinControl {
 
   void CreateHandle(HWND parentWindow, HFONT font) override;
 
+  // The label that names the field for screen readers (FocusControl in the
+  // layout); null for none. Not owned: a control of the same form.
+  void SetLabel(const TLabel* named) noexcept { label = named; }
+
   // The whole text as typed, UTF-8.
   std::string Text() const;
   // Replaces the whole text (OnChange runs).
@@ -190,6 +215,7 @@ class TEdit : public TWinControl {
 
   std::string initialText;
   bool selectOnRelease = false;
+  const TLabel* label = nullptr;  // not owned
 };
 
 class TButton : public TWinControl {
@@ -216,6 +242,7 @@ class TButton : public TWinControl {
 class TRadioButton : public TWinControl {
  public:
   TRadioButton(TForm* owner, std::string controlName, const TBounds& bounds, int order, std::string text);
+  ~TRadioButton() override;
 
   void CreateHandle(HWND parentWindow, HFONT font) override;
 
@@ -228,6 +255,9 @@ class TRadioButton : public TWinControl {
   bool ArrowsMoveFocus() const override { return true; }
 
  private:
+  static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                       DWORD_PTR self);
+
   std::string caption;
   bool checked = false;
   // On while the layer itself moves the focus here: the button window reports

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cctype>
 
+#include "accessible.h"
 #include "control_builder.h"
 #include "layout_reader.h"
 #include "picture.h"
@@ -130,7 +131,18 @@ void TForm::LoadLayoutFrom(std::string_view text, std::string_view className, co
     if (built.radioButton) radioButtons.push_back(built.radioButton);
     controls.push_back(std::move(built.control));
   }
+  for (const ControlLayout& item : layout.Controls) {
+    if (!item.FocusControl.empty()) TieLabel(item);
+  }
   navigation = KeyboardNavigation(windowedControls);
+}
+
+void TForm::TieLabel(const ControlLayout& item) {
+  auto* label = dynamic_cast<TLabel*>(FindControl(item.Name));
+  auto* field = dynamic_cast<TEdit*>(FindControl(item.FocusControl));
+  assert(label && "only a label names a field");
+  if (!field) throw LayoutError(item.Line, "FocusControl names no TEdit of the form: '" + item.FocusControl + "'");
+  field->SetLabel(label);
 }
 
 TControl* TForm::FindControl(std::string_view name) const {
@@ -194,6 +206,11 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SYSCOMMAND:
       if (OnSysCommand(wParam)) return 0;
+      break;
+    case WM_GETOBJECT:
+      if (AsksFor(lParam, OBJID_CLIENT)) {
+        if (const LRESULT answer = AnswerFormObject(Handle(), wParam)) return answer;
+      }
       break;
     default:
       break;

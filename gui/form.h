@@ -17,6 +17,7 @@
 #include "errors.h"
 #include "handles.h"
 #include "keyboard_navigation.h"
+#include "layout_reader.h"
 #include "window.h"
 
 namespace gui {
@@ -118,6 +119,9 @@ class TForm : public TObject, public Window {
   void LoadLayoutResource(std::string_view className, const HandlerMap& handlers);
   void LoadLayoutFrom(std::string_view text, std::string_view className, const HandlerMap& handlers);
   TControl* FindControl(std::string_view name) const;
+  // Names the field of the label `item` by it; LayoutError when the layout
+  // names no field of the form.
+  void TieLabel(const ControlLayout& item);
   int LayoutLineOf(std::string_view name) const;
 
   static ATOM WindowClass();

@@ -172,6 +172,8 @@ const ControlRule kControlRules[] = {
     {"OnClick", Bit(ControlKind::Button), [](ControlLayout& c, const Reader& r) { c.OnClick = r.Handler(); }},
     {"Picture", Bit(ControlKind::Image), [](ControlLayout& c, const Reader& r) { c.Picture = r.Identifier(); }},
     {"ParentColor", Bit(ControlKind::Label), [](ControlLayout& c, const Reader& r) { c.ParentColor = r.Boolean(); }},
+    {"FocusControl", Bit(ControlKind::Label),
+     [](ControlLayout& c, const Reader& r) { c.FocusControl = r.Identifier(); }},
     {"ParentFont", Bit(ControlKind::Label), [](ControlLayout& c, const Reader& r) { c.ParentFont = r.Boolean(); }},
     {"Font.Name", Bit(ControlKind::Label), [](ControlLayout& c, const Reader& r) { c.Font.Name = r.String(); }},
     {"Font.Height", Bit(ControlKind::Label), [](ControlLayout& c, const Reader& r) { c.Font.Height = r.Integer(); }},

@@ -46,6 +46,8 @@ struct ControlLayout {
   std::string Picture;   // TImage: name of an RCDATA resource holding a JPEG
   std::string OnClick;   // TButton: handler name
   std::string OnChange;  // TEdit: handler name
+  // TLabel: the field it names, for screen readers; empty for none.
+  std::string FocusControl;
 };
 
 struct FormLayout {

@@ -23,9 +23,12 @@
 #ifdef _WIN32
 #include <commctrl.h>
 #include <objbase.h>
+#include <oleacc.h>
 #include <psapi.h>
 #include <tlhelp32.h>
+#include <uiautomationcore.h>
 #include <uxtheme.h>
+#include <versionhelpers.h>
 #include <wincodec.h>
 #endif
 

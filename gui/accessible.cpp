@@ -1,0 +1,667 @@
+#include "accessible.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "controls.h"
+#include "form.h"
+#include "text.h"
+#include "window.h"
+
+namespace gui {
+
+namespace {
+
+// One reference to a COM object, released when it goes.
+template <class Interface>
+class ComRef {
+ public:
+  ComRef() = default;
+  explicit ComRef(Interface* owned) : object(owned) {}
+  ~ComRef() {
+    if (object) object->Release();
+  }
+  ComRef(const ComRef&) = delete;
+  ComRef& operator=(const ComRef&) = delete;
+
+  Interface* Get() const noexcept { return object; }
+  Interface* operator->() const noexcept { return object; }
+  // For a function that hands out a reference; empties the owner first.
+  Interface** Out() noexcept {
+    if (object) object->Release();
+    object = nullptr;
+    return &object;
+  }
+
+ private:
+  Interface* object = nullptr;
+};
+
+HRESULT CopyString(const std::wstring& text, BSTR* out) {
+  if (!out) return E_POINTER;
+  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
+
+VARIANT ChildId(LONG id) {
+  VARIANT result;
+  VariantInit(&result);
+  result.vt = VT_I4;
+  result.lVal = id;
+  return result;
+}
+
+// The system's interfaces have no virtual destructor: their objects go by
+// Release, which deletes through the most derived class.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
+// -----------------------------------------------------------------------
+// The system's object for a window, with some of its answers replaced. Every
+// answer not replaced is the system's.
+
+class StandardWrapper : public IAccessible, public IOleWindow {
+ public:
+  // Takes the reference to `standard`.
+  StandardWrapper(HWND window, IAccessible* standard) : owner(window), system(standard) {}
+  virtual ~StandardWrapper() = default;
+  StandardWrapper(const StandardWrapper&) = delete;
+  StandardWrapper& operator=(const StandardWrapper&) = delete;
+
+  // IUnknown
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
+    if (!out) return E_POINTER;
+    if (id == IID_IUnknown || id == IID_IDispatch || id == IID_IAccessible) {
+      *out = static_cast<IAccessible*>(this);
+    } else if (id == IID_IOleWindow) {
+      *out = static_cast<IOleWindow*>(this);
+    } else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG left = InterlockedDecrement(&references);
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+
+  // IOleWindow: how a client finds the window of an object.
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
+    if (!window) return E_POINTER;
+    *window = owner;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+
+  // IDispatch: the system's.
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return system->GetTypeInfoCount(count); }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override {
+    return system->GetTypeInfo(index, locale, info);
+  }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID id, LPOLESTR* names, UINT count, LCID locale,
+                                          DISPID* ids) override {
+    return system->GetIDsOfNames(id, names, count, locale, ids);
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID id, LCID locale, WORD flags, DISPPARAMS* parameters,
+                                   VARIANT* result, EXCEPINFO* exception, UINT* badArgument) override {
+    return system->Invoke(member, id, locale, flags, parameters, result, exception, badArgument);
+  }
+
+  // IAccessible: the system's unless a derived class answers.
+  HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override { return system->get_accParent(parent); }
+  HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override { return system->get_accChildCount(count); }
+  HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
+    return system->get_accChild(child, object);
+  }
+  HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override { return system->get_accName(child, name); }
+  HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+    return system->get_accValue(child, value);
+  }
+  HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
+    return system->get_accDescription(child, description);
+  }
+  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override { return system->get_accRole(child, role); }
+  HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+    return system->get_accState(child, state);
+  }
+  HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override { return system->get_accHelp(child, help); }
+  HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, LONG* topic) override {
+    return system->get_accHelpTopic(file, child, topic);
+  }
+  HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override {
+    return system->get_accKeyboardShortcut(child, shortcut);
+  }
+  HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* child) override { return system->get_accFocus(child); }
+  HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* children) override { return system->get_accSelection(children); }
+  HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
+    return system->get_accDefaultAction(child, action);
+  }
+  HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT child) override { return system->accSelect(flags, child); }
+  HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT child) override {
+    return system->accLocation(left, top, width, height, child);
+  }
+  HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
+    return system->accNavigate(direction, start, end);
+  }
+  HRESULT STDMETHODCALLTYPE accHitTest(LONG left, LONG top, VARIANT* child) override {
+    return system->accHitTest(left, top, child);
+  }
+  HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override { return system->accDoDefaultAction(child); }
+  HRESULT STDMETHODCALLTYPE put_accName(VARIANT child, BSTR name) override { return system->put_accName(child, name); }
+  HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override {
+    return system->put_accValue(child, value);
+  }
+
+ protected:
+  HWND Window() const noexcept { return owner; }
+  IAccessible* System() const noexcept { return system.Get(); }
+
+ private:
+  LONG references = 1;
+  HWND owner;  // not owned
+  ComRef<IAccessible> system;
+};
+
+// The system's object for the client area of `window`, or an error.
+HRESULT SystemClientObject(HWND window, ComRef<IAccessible>& object) {
+  return CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(object.Out()));
+}
+
+// Hands `object` (whose reference the caller keeps) to the client that sent
+// WM_GETOBJECT.
+LRESULT Answer(IAccessible* object, WPARAM wParam) { return LresultFromObject(IID_IAccessible, wParam, object); }
+
+template <class Wrapper, class... Arguments>
+LRESULT AnswerWrapped(HWND window, WPARAM wParam, Arguments&&... arguments) {
+  ComRef<IAccessible> system;
+  if (FAILED(SystemClientObject(window, system))) return 0;
+  IAccessible* standard = system.Get();
+  standard->AddRef();
+  ComRef<IAccessible> wrapper(new Wrapper(window, standard, std::forward<Arguments>(arguments)...));
+  return Answer(wrapper.Get(), wParam);
+}
+
+// -----------------------------------------------------------------------
+// A field named by its label.
+
+class LabelledField final : public StandardWrapper {
+ public:
+  LabelledField(HWND window, IAccessible* standard, std::wstring label)
+      : StandardWrapper(window, standard), name(std::move(label)) {}
+
+  HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* out) override {
+    if (!IsSelf(child)) return StandardWrapper::get_accName(child, out);
+    return CopyString(name, out);
+  }
+
+ private:
+  std::wstring name;
+};
+
+// -----------------------------------------------------------------------
+// A radio button drawn by the layer's own grouping (not an automatic one):
+// its role and checked state said outright, as not every system's object
+// reads them from such a button.
+
+class RadioButtonObject final : public StandardWrapper {
+ public:
+  using StandardWrapper::StandardWrapper;
+
+  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+    if (!IsSelf(child)) return StandardWrapper::get_accRole(child, role);
+    if (!role) return E_POINTER;
+    *role = ChildId(ROLE_SYSTEM_RADIOBUTTON);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+    const HRESULT result = StandardWrapper::get_accState(child, state);
+    if (SUCCEEDED(result) && IsSelf(child) && state->vt == VT_I4) {
+      const bool checked = SendMessageW(Window(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+      state->lVal = checked ? state->lVal | STATE_SYSTEM_CHECKED : state->lVal & ~STATE_SYSTEM_CHECKED;
+    }
+    return result;
+  }
+};
+
+// -----------------------------------------------------------------------
+// A live text: static text whose name is what it shows.
+
+class LiveTextObject final : public StandardWrapper {
+ public:
+  using StandardWrapper::StandardWrapper;
+
+  HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* out) override {
+    if (!IsSelf(child)) return StandardWrapper::get_accName(child, out);
+    const LiveText* text = LiveTextOf(Window());
+    if (!text) return E_FAIL;
+    return CopyString(text->ShownText(), out);
+  }
+  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+    if (!IsSelf(child)) return StandardWrapper::get_accRole(child, role);
+    if (!role) return E_POINTER;
+    *role = ChildId(ROLE_SYSTEM_STATICTEXT);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+    const HRESULT result = StandardWrapper::get_accState(child, state);
+    if (SUCCEEDED(result) && IsSelf(child) && state->vt == VT_I4) {
+      state->lVal = (state->lVal & ~STATE_SYSTEM_FOCUSABLE) | STATE_SYSTEM_READONLY;
+    }
+    return result;
+  }
+};
+
+// -----------------------------------------------------------------------
+// A form: its controls in reading order as its children. A painted control
+// is a child element of the form's object (child id = its place + 1); a
+// windowed one is its window's object.
+
+class FormObject final : public StandardWrapper {
+ public:
+  using StandardWrapper::StandardWrapper;
+
+  HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
+    if (!count) return E_POINTER;
+    *count = static_cast<LONG>(Children().size());
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    const TControl* control = ChildAt(child);
+    if (!control) return E_INVALIDARG;
+    const HWND window = control->AccessibleWindow();
+    if (!window) return S_FALSE;  // an element of this object
+    return AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IDispatch, reinterpret_cast<void**>(object));
+  }
+
+  HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* out) override {
+    return ForChild(
+        child, [&](IAccessible& object, VARIANT self) { return object.get_accName(self, out); },
+        [&](const TControl& control) { return CopyString(Widen(control.AccessibleName()), out); });
+  }
+  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+    return ForChild(
+        child, [&](IAccessible& object, VARIANT self) { return object.get_accRole(self, role); },
+        [&](const TControl& control) {
+          if (!role) return E_POINTER;
+          *role = ChildId(control.AccessibleRole());
+          return S_OK;
+        });
+  }
+  HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+    return ForChild(
+        child, [&](IAccessible& object, VARIANT self) { return object.get_accState(self, state); },
+        [&](const TControl&) {
+          if (!state) return E_POINTER;
+          *state = ChildId(STATE_SYSTEM_READONLY);
+          return S_OK;
+        });
+  }
+  HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+    return ForChild(
+        child, [&](IAccessible& object, VARIANT self) { return object.get_accValue(self, value); },
+        [&](const TControl&) { return Nothing(value); });
+  }
+  HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
+    return ForChild(
+        child, [&](IAccessible& object, VARIANT self) { return object.get_accDescription(self, description); },
+        [&](const TControl&) { return Nothing(description); });
+  }
+  HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override {
+    return ForChild(
+        child, [&](IAccessible& object, VARIANT self) { return object.get_accHelp(self, help); },
+        [&](const TControl&) { return Nothing(help); });
+  }
+  HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override {
+    return ForChild(
+        child, [&](IAccessible& object, VARIANT self) { return object.get_accKeyboardShortcut(self, shortcut); },
+        [&](const TControl&) { return Nothing(shortcut); });
+  }
+  HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
+    return ForChild(
+        child, [&](IAccessible& object, VARIANT self) { return object.get_accDefaultAction(self, action); },
+        [&](const TControl&) { return Nothing(action); });
+  }
+  HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
+    return ForChild(
+        child, [&](IAccessible& object, VARIANT self) { return object.accDoDefaultAction(self); },
+        [&](const TControl&) { return DISP_E_MEMBERNOTFOUND; });
+  }
+  HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT child) override {
+    return ForChild(
+        child, [&](IAccessible& object, VARIANT self) { return object.accSelect(flags, self); },
+        [&](const TControl&) { return S_FALSE; });
+  }
+
+  HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT child) override {
+    return ForChild(
+        child, [&](IAccessible& object, VARIANT self) { return object.accLocation(left, top, width, height, self); },
+        [&](const TControl& control) {
+          if (!left || !top || !width || !height) return E_POINTER;
+          POINT corner{control.Left(), control.Top()};
+          if (!ClientToScreen(Window(), &corner)) return E_FAIL;
+          *left = corner.x;
+          *top = corner.y;
+          *width = control.Width();
+          *height = control.Height();
+          return S_OK;
+        });
+  }
+
+  HRESULT STDMETHODCALLTYPE accHitTest(LONG left, LONG top, VARIANT* child) override {
+    if (!child) return E_POINTER;
+    VariantInit(child);
+    POINT point{left, top};
+    RECT client{};
+    if (!ScreenToClient(Window(), &point) || !GetClientRect(Window(), &client) || !PtInRect(&client, point)) {
+      return S_FALSE;
+    }
+    // The windows lie over what the form paints.
+    const HWND window = ChildWindowFromPointEx(Window(), point, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+    if (window && window != Window()) {
+      child->vt = VT_DISPATCH;
+      return AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IDispatch, reinterpret_cast<void**>(&child->pdispVal));
+    }
+    // Of the painted controls, the one painted last lies on top.
+    const std::vector<TControl*> children = Children();
+    const TControl* hit = nullptr;
+    if (const TForm* form = TForm::FromWindow(Window())) {
+      for (const auto& control : form->Controls()) {
+        const RECT bounds = control->BoundsRect();
+        if (!control->AccessibleWindow() && PtInRect(&bounds, point)) hit = control.get();
+      }
+    }
+    const auto found = std::find(children.begin(), children.end(), hit);
+    *child = ChildId(found == children.end() ? CHILDID_SELF : static_cast<LONG>(found - children.begin()) + 1);
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
+    if (!end) return E_POINTER;
+    VariantInit(end);
+    const std::vector<TControl*> children = Children();
+    LONG target = 0;
+    if (IsSelf(start)) {
+      if (direction == NAVDIR_FIRSTCHILD) {
+        target = 1;
+      } else if (direction == NAVDIR_LASTCHILD) {
+        target = static_cast<LONG>(children.size());
+      } else {
+        return StandardWrapper::accNavigate(direction, start, end);
+      }
+    } else {
+      if (!ChildAt(start)) return E_INVALIDARG;
+      if (direction == NAVDIR_NEXT) {
+        target = start.lVal + 1;
+      } else if (direction == NAVDIR_PREVIOUS) {
+        target = start.lVal - 1;
+      } else {
+        return S_FALSE;
+      }
+    }
+    if (target < 1 || target > static_cast<LONG>(children.size())) return S_FALSE;
+    const HWND window = children[static_cast<std::size_t>(target - 1)]->AccessibleWindow();
+    if (!window) {
+      *end = ChildId(target);
+      return S_OK;
+    }
+    end->vt = VT_DISPATCH;
+    return AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IDispatch, reinterpret_cast<void**>(&end->pdispVal));
+  }
+
+ private:
+  std::vector<TControl*> Children() const {
+    const TForm* form = TForm::FromWindow(Window());
+    if (!form) return {};
+    std::vector<TControl*> controls;
+    for (const auto& control : form->Controls()) controls.push_back(control.get());
+    return ReadingOrder(controls);
+  }
+
+  // The control of child id `child`; null for the form itself or an id it
+  // does not have.
+  const TControl* ChildAt(const VARIANT& child) const {
+    if (child.vt != VT_I4 || child.lVal == CHILDID_SELF) return nullptr;
+    const std::vector<TControl*> children = Children();
+    if (child.lVal < 1 || child.lVal > static_cast<LONG>(children.size())) return nullptr;
+    return children[static_cast<std::size_t>(child.lVal - 1)];
+  }
+
+  // Answers for the form itself (the system's), for a windowed child (its
+  // window's object) or for a painted one (`painted`).
+  template <class ForObject, class ForPainted>
+  HRESULT ForChild(const VARIANT& child, ForObject&& forObject, ForPainted&& forPainted) {
+    if (IsSelf(child)) return forObject(*System(), child);
+    const TControl* control = ChildAt(child);
+    if (!control) return E_INVALIDARG;
+    const HWND window = control->AccessibleWindow();
+    if (!window) return forPainted(*control);
+    ComRef<IAccessible> object;
+    const HRESULT found =
+        AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(object.Out()));
+    if (FAILED(found)) return found;
+    return forObject(*object.Get(), ChildId(CHILDID_SELF));
+  }
+
+  static HRESULT Nothing(BSTR* out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    return S_FALSE;
+  }
+};
+
+// -----------------------------------------------------------------------
+// UI Automation: the functions of uiautomationcore.dll, looked up at run
+// time (no import library here, and UiaRaiseNotificationEvent is missing
+// before Windows 10 version 1709).
+
+struct UiaFunctions {
+  LRESULT(WINAPI* ReturnRawElementProvider)(HWND, WPARAM, LPARAM, IRawElementProviderSimple*) = nullptr;
+  HRESULT(WINAPI* HostProviderFromHwnd)(HWND, IRawElementProviderSimple**) = nullptr;
+  HRESULT(WINAPI* RaiseAutomationEvent)(IRawElementProviderSimple*, int) = nullptr;
+  HRESULT(WINAPI* RaiseNotificationEvent)(IRawElementProviderSimple*, int, int, BSTR, BSTR) = nullptr;
+};
+
+template <class Function>
+void LookUp(HMODULE module, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+const UiaFunctions& Uia() {
+  static const UiaFunctions functions = [] {
+    UiaFunctions found;
+    // By its full path in the system folder: never a file of that name
+    // lying elsewhere.
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return found;
+    const std::wstring path = std::wstring(folder, length) + L"\\uiautomationcore.dll";
+    const HMODULE module = LoadLibraryW(path.c_str());
+    if (!module) return found;
+    LookUp(module, "UiaReturnRawElementProvider", found.ReturnRawElementProvider);
+    LookUp(module, "UiaHostProviderFromHwnd", found.HostProviderFromHwnd);
+    LookUp(module, "UiaRaiseAutomationEvent", found.RaiseAutomationEvent);
+    LookUp(module, "UiaRaiseNotificationEvent", found.RaiseNotificationEvent);
+    return found;
+  }();
+  return functions;
+}
+
+class LiveTextProvider final : public IRawElementProviderSimple {
+ public:
+  explicit LiveTextProvider(HWND window) : owner(window) {}
+  LiveTextProvider(const LiveTextProvider&) = delete;
+  LiveTextProvider& operator=(const LiveTextProvider&) = delete;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
+    if (!out) return E_POINTER;
+    if (id == IID_IUnknown || id == IID_IRawElementProviderSimple) {
+      *out = static_cast<IRawElementProviderSimple*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG left = InterlockedDecrement(&references);
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+
+  HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* options) override {
+    if (!options) return E_POINTER;
+    *options = static_cast<ProviderOptions>(ProviderOptions_ServerSideProvider | ProviderOptions_UseComThreading);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID, IUnknown** pattern) override {
+    if (!pattern) return E_POINTER;
+    *pattern = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID property, VARIANT* value) override {
+    if (!value) return E_POINTER;
+    VariantInit(value);
+    const LiveText* text = LiveTextOf(owner);
+    if (!text) return kElementNotAvailable;
+    switch (property) {
+      case kUiaNamePropertyId:
+        value->vt = VT_BSTR;
+        return CopyString(text->ShownText(), &value->bstrVal);
+      case kUiaControlTypePropertyId:
+        *value = ChildId(kUiaTextControlTypeId);
+        return S_OK;
+      case kUiaLiveSettingPropertyId:
+        *value = ChildId(kLiveSettingPolite);
+        return S_OK;
+      default:
+        return S_OK;  // VT_EMPTY: the host window's answer holds
+    }
+  }
+  HRESULT STDMETHODCALLTYPE get_HostRawElementProvider(IRawElementProviderSimple** host) override {
+    if (!host) return E_POINTER;
+    *host = nullptr;
+    if (!IsWindow(owner)) return kElementNotAvailable;
+    if (!Uia().HostProviderFromHwnd) return E_NOTIMPL;
+    return Uia().HostProviderFromHwnd(owner, host);
+  }
+
+ private:
+  // UIA_E_ELEMENTNOTAVAILABLE: the element's window has gone.
+  static constexpr HRESULT kElementNotAvailable = static_cast<HRESULT>(0x80040201);
+
+  LONG references = 1;
+  HWND owner;  // not owned
+};
+
+#pragma GCC diagnostic pop
+
+// -----------------------------------------------------------------------
+
+class SystemCalls final : public AccessibilityCalls {
+ public:
+  void WinEvent(DWORD event, HWND window, LONG object, LONG child) override {
+    NotifyWinEvent(event, window, object, child);
+  }
+  bool HasLiveRegions() override { return IsWindows8OrGreater(); }
+  void UiaEvent(IRawElementProviderSimple* provider, int event) override {
+    if (Uia().RaiseAutomationEvent) Uia().RaiseAutomationEvent(provider, event);
+  }
+  bool HasNotifications() override { return Uia().RaiseNotificationEvent != nullptr; }
+  void UiaNotification(IRawElementProviderSimple* provider, int kind, int processing, const std::wstring& text,
+                       const std::wstring& activityId) override {
+    BSTR shown = nullptr;
+    BSTR activity = nullptr;
+    if (SUCCEEDED(CopyString(text, &shown)) && SUCCEEDED(CopyString(activityId, &activity))) {
+      Uia().RaiseNotificationEvent(provider, kind, processing, shown, activity);
+    }
+    SysFreeString(shown);
+    SysFreeString(activity);
+  }
+};
+
+AccessibilityCalls*& CallsInForce() {
+  static AccessibilityCalls* calls = nullptr;
+  return calls;
+}
+
+}  // namespace
+
+AccessibilityCalls& CurrentAccessibilityCalls() {
+  static SystemCalls system;
+  AccessibilityCalls* calls = CallsInForce();
+  return calls ? *calls : system;
+}
+
+void SetAccessibilityCalls(AccessibilityCalls* calls) { CallsInForce() = calls; }
+
+LRESULT AnswerFormObject(HWND form, WPARAM wParam) { return AnswerWrapped<FormObject>(form, wParam); }
+
+LRESULT AnswerLabelledObject(HWND field, WPARAM wParam, const std::wstring& name) {
+  return AnswerWrapped<LabelledField>(field, wParam, name);
+}
+
+LRESULT AnswerRadioButtonObject(HWND button, WPARAM wParam) {
+  return AnswerWrapped<RadioButtonObject>(button, wParam);
+}
+
+std::vector<TControl*> ReadingOrder(const std::vector<TControl*>& controls) {
+  std::vector<TControl*> byTop = controls;
+  std::stable_sort(byTop.begin(), byTop.end(), [](const TControl* a, const TControl* b) {
+    return a->Top() != b->Top() ? a->Top() < b->Top() : a->Left() < b->Left();
+  });
+  std::vector<TControl*> ordered;
+  std::size_t rowStart = 0;
+  for (std::size_t i = 0; i <= byTop.size(); ++i) {
+    const bool rowEnds = i == byTop.size() || byTop[i]->Top() >= byTop[rowStart]->Top() + byTop[rowStart]->Height();
+    if (!rowEnds) continue;
+    std::vector<TControl*> row(byTop.begin() + static_cast<std::ptrdiff_t>(rowStart),
+                               byTop.begin() + static_cast<std::ptrdiff_t>(i));
+    std::stable_sort(row.begin(), row.end(), [](const TControl* a, const TControl* b) { return a->Left() < b->Left(); });
+    ordered.insert(ordered.end(), row.begin(), row.end());
+    rowStart = i;
+  }
+  return ordered;
+}
+
+LiveText* LiveTextOf(HWND window) { return dynamic_cast<LiveText*>(Window::FromHandle(window)); }
+
+LRESULT AnswerLiveTextObject(HWND window, WPARAM wParam, LPARAM lParam, IRawElementProviderSimple* provider) {
+  if (AsksFor(lParam, OBJID_CLIENT)) return AnswerWrapped<LiveTextObject>(window, wParam);
+  if (AsksFor(lParam, kUiaRootObjectId) && provider && Uia().ReturnRawElementProvider) {
+    return Uia().ReturnRawElementProvider(window, wParam, lParam, provider);
+  }
+  return 0;
+}
+
+IRawElementProviderSimple* NewLiveTextProvider(HWND window) { return new LiveTextProvider(window); }
+
+void DisconnectLiveText(HWND window) {
+  if (Uia().ReturnRawElementProvider) Uia().ReturnRawElementProvider(window, 0, 0, nullptr);
+}
+
+void AnnounceLiveText(HWND window, IRawElementProviderSimple* provider, const std::wstring& text,
+                      const std::wstring& activityId) {
+  AccessibilityCalls& calls = CurrentAccessibilityCalls();
+  calls.WinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_CLIENT, CHILDID_SELF);
+  if (calls.HasLiveRegions()) {
+    calls.WinEvent(kEventObjectLiveRegionChanged, window, OBJID_CLIENT, CHILDID_SELF);
+    calls.UiaEvent(provider, kUiaLiveRegionChangedEventId);
+  }
+  if (calls.HasNotifications()) {
+    calls.UiaNotification(provider, kNotificationKindActionCompleted, kNotificationProcessingMostRecent, text,
+                          activityId);
+  }
+}
+
+}  // namespace gui

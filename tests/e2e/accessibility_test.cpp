@@ -1,0 +1,571 @@
+// The program as a screen reader meets it, from another process: the
+// window's accessible tree, the fields named by their labels, the result
+// panel's text as it is drawn, and the events that announce a new result.
+// Active Accessibility throughout; UI Automation for the panel's properties
+// (Wine has no UI Automation events: those are checked in the GUI layer's
+// own tests).
+//
+// Run once per locale: BMI_E2E_DECIMAL names the decimal separator the
+// spoken score must carry.
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness.h"
+#include "panels.h"
+
+namespace e2e {
+namespace {
+
+// The values the system's interface fixes; the headers here lack them.
+constexpr int kUiaNamePropertyId = 30005;
+constexpr int kUiaControlTypePropertyId = 30003;
+constexpr int kUiaLiveSettingPropertyId = 30135;
+constexpr int kUiaTextControlTypeId = 50020;
+constexpr int kLiveSettingPolite = 1;
+constexpr DWORD kEventObjectLiveRegionChanged = 0x8019;
+
+template <class Interface>
+class Com {
+ public:
+  Com() = default;
+  ~Com() {
+    if (object) object->Release();
+  }
+  Com(const Com&) = delete;
+  Com& operator=(const Com&) = delete;
+  Com(Com&& other) noexcept : object(std::exchange(other.object, nullptr)) {}
+
+  Interface* operator->() const { return object; }
+  Interface* Get() const { return object; }
+  void** Out() { return reinterpret_cast<void**>(&object); }
+  explicit operator bool() const { return object != nullptr; }
+
+ private:
+  Interface* object = nullptr;
+};
+
+std::string Take(BSTR text) {
+  std::string result = text ? Narrow(std::wstring_view(text, SysStringLen(text))) : std::string();
+  SysFreeString(text);
+  return result;
+}
+
+VARIANT Child(LONG id) {
+  VARIANT child;
+  VariantInit(&child);
+  child.vt = VT_I4;
+  child.lVal = id;
+  return child;
+}
+
+// One element as a screen reader reaches it: an object and a child id in it.
+struct Element {
+  std::shared_ptr<Com<IAccessible>> object;
+  LONG id = CHILDID_SELF;
+
+  IAccessible* operator->() const { return object->Get(); }
+
+  std::string Name() const {
+    BSTR name = nullptr;
+    const HRESULT result = object->Get()->get_accName(Child(id), &name);
+    return SUCCEEDED(result) ? Take(name) : "(get_accName failed)";
+  }
+  std::string Value() const {
+    BSTR value = nullptr;
+    const HRESULT result = object->Get()->get_accValue(Child(id), &value);
+    return SUCCEEDED(result) ? Take(value) : "(get_accValue failed)";
+  }
+  LONG Role() const {
+    VARIANT role;
+    VariantInit(&role);
+    if (FAILED(object->Get()->get_accRole(Child(id), &role)) || role.vt != VT_I4) return -1;
+    return role.lVal;
+  }
+  LONG State() const {
+    VARIANT state;
+    VariantInit(&state);
+    if (FAILED(object->Get()->get_accState(Child(id), &state)) || state.vt != VT_I4) return -1;
+    return state.lVal;
+  }
+  RECT Location() const {
+    LONG left = 0, top = 0, width = 0, height = 0;
+    if (FAILED(object->Get()->accLocation(&left, &top, &width, &height, Child(id)))) return {};
+    return {left, top, left + width, top + height};
+  }
+};
+
+Element ClientObject(HWND window) {
+  auto object = std::make_shared<Com<IAccessible>>();
+  const HRESULT result = AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IAccessible, object->Out());
+  if (FAILED(result)) ADD_FAILURE() << "AccessibleObjectFromWindow: 0x" << std::hex << result;
+  return {object, CHILDID_SELF};
+}
+
+// The children as AccessibleChildren hands them out, each as an element.
+std::vector<Element> Children(const Element& parent) {
+  LONG count = 0;
+  if (FAILED(parent->get_accChildCount(&count)) || count <= 0) return {};
+  std::vector<VARIANT> found(static_cast<std::size_t>(count));
+  LONG obtained = 0;
+  const HRESULT result = AccessibleChildren(parent.object->Get(), 0, count, found.data(), &obtained);
+  if (FAILED(result)) {
+    ADD_FAILURE() << "AccessibleChildren: 0x" << std::hex << result;
+    return {};
+  }
+  std::vector<Element> children;
+  for (LONG i = 0; i < obtained; ++i) {
+    VARIANT& child = found[static_cast<std::size_t>(i)];
+    if (child.vt == VT_DISPATCH && child.pdispVal) {
+      auto object = std::make_shared<Com<IAccessible>>();
+      child.pdispVal->QueryInterface(IID_IAccessible, object->Out());
+      child.pdispVal->Release();
+      children.push_back({object, CHILDID_SELF});
+    } else if (child.vt == VT_I4) {
+      children.push_back({parent.object, child.lVal});
+    }
+  }
+  return children;
+}
+
+std::optional<Element> ObjectAtPoint(POINT screen) {
+  auto object = std::make_shared<Com<IAccessible>>();
+  VARIANT child;
+  VariantInit(&child);
+  if (FAILED(AccessibleObjectFromPoint(screen, reinterpret_cast<IAccessible**>(object->Out()), &child))) {
+    return std::nullopt;
+  }
+  return Element{object, child.vt == VT_I4 ? child.lVal : CHILDID_SELF};
+}
+
+// UI Automation's flat client functions, looked up at run time: there is no
+// import library for them here.
+class UiaClient {
+ public:
+  UiaClient() {
+    module = LoadLibraryW(L"uiautomationcore.dll");
+    if (!module) return;
+    nodeFromHandle = reinterpret_cast<decltype(nodeFromHandle)>(
+        reinterpret_cast<void*>(GetProcAddress(module, "UiaNodeFromHandle")));
+    getPropertyValue = reinterpret_cast<decltype(getPropertyValue)>(
+        reinterpret_cast<void*>(GetProcAddress(module, "UiaGetPropertyValue")));
+    nodeRelease = reinterpret_cast<decltype(nodeRelease)>(
+        reinterpret_cast<void*>(GetProcAddress(module, "UiaNodeRelease")));
+  }
+
+  // The property of the element of `window`, as a VARIANT the caller clears.
+  VARIANT Property(HWND window, int property) const {
+    VARIANT value;
+    VariantInit(&value);
+    if (!nodeFromHandle || !getPropertyValue || !nodeRelease) {
+      ADD_FAILURE() << "uiautomationcore.dll lacks the client functions";
+      return value;
+    }
+    void* node = nullptr;
+    const HRESULT found = nodeFromHandle(window, &node);
+    if (FAILED(found) || !node) {
+      ADD_FAILURE() << "UiaNodeFromHandle: 0x" << std::hex << found;
+      return value;
+    }
+    const HRESULT read = getPropertyValue(node, property, &value);
+    if (FAILED(read)) ADD_FAILURE() << "UiaGetPropertyValue(" << std::dec << property << "): 0x" << std::hex << read;
+    nodeRelease(node);
+    return value;
+  }
+
+ private:
+  HMODULE module = nullptr;
+  HRESULT(WINAPI* nodeFromHandle)(HWND, void**) = nullptr;
+  HRESULT(WINAPI* getPropertyValue)(void*, int, VARIANT*) = nullptr;
+  BOOL(WINAPI* nodeRelease)(void*) = nullptr;
+};
+
+// The score as the locale of this run writes it.
+std::string Score(const std::string& whole, const std::string& hundredths) {
+  const char* decimal = std::getenv("BMI_E2E_DECIMAL");
+  if (!decimal) {
+    ADD_FAILURE() << "BMI_E2E_DECIMAL must name the decimal separator of this run's locale";
+    return whole + "?" + hundredths;
+  }
+  return whole + decimal + hundredths;
+}
+
+class ScreenReader : public ProgramTest {
+ protected:
+  static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+
+  HWND Control(const char* name) { return App().Control(name); }
+
+  void Fill(const char* edit, const std::string& text) {
+    if (text.empty()) return;
+    App().Click(Control(edit));
+    App().Type(text);
+  }
+
+  POINT PanelPoint(int x, int y) {
+    const RECT client = App().ClientOnScreen();
+    return {client.left + kPanelLeft + x, client.top + kPanelTop + y};
+  }
+
+  // The panel's object, found by pointing at it.
+  Element Panel(int x = kPanelWidth / 2, int y = kPanelHeight / 2) {
+    std::optional<Element> found = ObjectAtPoint(PanelPoint(x, y));
+    if (!found) {
+      ADD_FAILURE() << "AccessibleObjectFromPoint found nothing at the panel's (" << x << ", " << y << ")";
+      return ClientObject(App().MainWindow());
+    }
+    return *found;
+  }
+
+  // The panel's window, as a screen reader finds it: the window of the
+  // object at its place.
+  HWND PanelWindow() {
+    HWND window = nullptr;
+    if (FAILED(WindowFromAccessibleObject(Panel().object->Get(), &window))) ADD_FAILURE() << "the panel has no window";
+    return window;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The window's tree
+
+struct TreeEntry {
+  LONG role;  // -1: not asserted (Wine gives buttons the client role)
+  const char* name;
+  const char* control;  // its window, for the place; null for a painted text
+  RECT laidOut;         // the place of a painted control in the client area
+};
+
+TEST_F(ScreenReader, WindowListsEverythingTopToBottom) {
+  const TreeEntry expected[] = {
+      {ROLE_SYSTEM_GRAPHIC, "", nullptr, {32, 0, 32 + 255, 186}},
+      {ROLE_SYSTEM_STATICTEXT, "BMI kalkulačka", nullptr, {80, 0, 0, 0}},
+      {ROLE_SYSTEM_STATICTEXT, "Tvoje meno:", nullptr, {15, 194, 0, 0}},
+      {ROLE_SYSTEM_TEXT, "Tvoje meno:", "Edit1", {}},
+      {ROLE_SYSTEM_STATICTEXT, "Váha v kg", nullptr, {15, 235, 0, 0}},
+      {ROLE_SYSTEM_TEXT, "Váha v kg", "Edit2", {}},
+      {-1, "muž", "RadioButton1", {}},
+      {ROLE_SYSTEM_STATICTEXT, "Výška v cm", nullptr, {15, 264, 0, 0}},
+      {ROLE_SYSTEM_TEXT, "Výška v cm", "Edit3", {}},
+      {-1, "žena", "RadioButton2", {}},
+      {-1, "vypočítaj", "Button1", {}},
+      {-1, "nové", "Button3", {}},
+      {-1, "koniec", "Button2", {}},
+      {ROLE_SYSTEM_STATICTEXT, "", "panel", {}},
+  };
+  const std::vector<Element> children = Children(ClientObject(App().MainWindow()));
+  ASSERT_EQ(children.size(), std::size(expected));
+  const RECT client = App().ClientOnScreen();
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const TreeEntry& entry = expected[i];
+    SCOPED_TRACE(std::string("child ") + std::to_string(i + 1) + ", expected \"" + entry.name + "\"");
+    EXPECT_EQ(children[i].Name(), entry.name);
+    if (entry.role != -1) {
+      EXPECT_EQ(children[i].Role(), entry.role);
+    }
+    const RECT place = children[i].Location();
+    if (entry.control) {
+      // A window's client object stands for its client area.
+      RECT area{};
+      const HWND control = std::string(entry.control) == "panel" ? PanelWindow() : Control(entry.control);
+      GetClientRect(control, &area);
+      MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&area), 2);
+      EXPECT_TRUE(EqualRect(&place, &area)) << "at " << place.left << "," << place.top << " to " << place.right << ","
+                                            << place.bottom;
+    } else {
+      EXPECT_EQ(place.left, client.left + entry.laidOut.left);
+      EXPECT_EQ(place.top, client.top + entry.laidOut.top);
+      if (entry.laidOut.right) {
+        EXPECT_EQ(place.right, client.left + entry.laidOut.right);
+      }
+      if (entry.laidOut.bottom) {
+        EXPECT_EQ(place.bottom, client.top + entry.laidOut.bottom);
+      }
+      EXPECT_GT(place.right, place.left);
+      EXPECT_GT(place.bottom, place.top);
+    }
+  }
+}
+
+TEST_F(ScreenReader, PointingFindsThePaintedTexts) {
+  const RECT client = App().ClientOnScreen();
+  // Inside "Tvoje meno:" and inside the heading, which lies over the photograph.
+  const std::optional<Element> label = ObjectAtPoint({client.left + 20, client.top + 200});
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->Name(), "Tvoje meno:");
+  EXPECT_EQ(label->Role(), ROLE_SYSTEM_STATICTEXT);
+  const std::optional<Element> heading = ObjectAtPoint({client.left + 90, client.top + 8});
+  ASSERT_TRUE(heading);
+  EXPECT_EQ(heading->Name(), "BMI kalkulačka");
+  const std::optional<Element> photo = ObjectAtPoint({client.left + 150, client.top + 150});
+  ASSERT_TRUE(photo);
+  EXPECT_EQ(photo->Role(), ROLE_SYSTEM_GRAPHIC);
+}
+
+// ---------------------------------------------------------------------------
+// Fields and choices
+
+TEST_F(ScreenReader, FieldsAreNamedByTheirLabelsAndReadTheirText) {
+  const struct {
+    const char* edit;
+    const char* label;
+    const char* typed;
+  } fields[] = {{"Edit1", "Tvoje meno:", "Ľubica"}, {"Edit2", "Váha v kg", "60"}, {"Edit3", "Výška v cm", "170"}};
+  for (const auto& field : fields) {
+    SCOPED_TRACE(field.edit);
+    Fill(field.edit, field.typed);
+    const Element object = ClientObject(Control(field.edit));
+    EXPECT_EQ(object.Name(), field.label);
+    EXPECT_EQ(object.Role(), ROLE_SYSTEM_TEXT);
+    EXPECT_EQ(object.Value(), field.typed);
+  }
+}
+
+TEST_F(ScreenReader, ChoicesAndButtonsAreNamedByTheirCaptionsAndTellTheChoice) {
+  for (const auto& [button, caption] : {std::pair{"Button1", "vypočítaj"}, std::pair{"Button2", "koniec"},
+                                        std::pair{"Button3", "nové"}}) {
+    EXPECT_EQ(ClientObject(Control(button)).Name(), caption);
+  }
+  const Element male = ClientObject(Control("RadioButton1"));
+  const Element female = ClientObject(Control("RadioButton2"));
+  EXPECT_EQ(male.Name(), "muž");
+  EXPECT_EQ(female.Name(), "žena");
+  EXPECT_FALSE(male.State() & STATE_SYSTEM_CHECKED);
+  EXPECT_FALSE(female.State() & STATE_SYSTEM_CHECKED);
+  App().Click(Control("RadioButton2"));
+  App().Settle();
+  EXPECT_FALSE(male.State() & STATE_SYSTEM_CHECKED);
+  EXPECT_TRUE(female.State() & STATE_SYSTEM_CHECKED);
+}
+
+// ---------------------------------------------------------------------------
+// The result panel
+
+struct PanelCase {
+  const char* why;
+  const char* name;
+  const char* weight;
+  const char* height;
+  const char* choice;  // the radio button clicked, or null
+  bool reports;        // the computation fails and its report opens
+  // The panel's text, the score with this run's decimal separator.
+  std::string (*text)();
+};
+
+void PrintTo(const PanelCase& row, std::ostream* out) { *out << row.why; }
+
+class PanelSpeaks : public ScreenReader, public ::testing::WithParamInterface<PanelCase> {};
+
+TEST_P(PanelSpeaks, ItsNameIsTheTextDrawn) {
+  const PanelCase& row = GetParam();
+  Fill("Edit1", row.name);
+  Fill("Edit2", row.weight);
+  Fill("Edit3", row.height);
+  if (row.choice) App().Click(Control(row.choice));
+  App().Click(Control("Button1"));
+  if (row.reports) App().WaitForReport();
+  App().Settle();
+  const std::string expected = row.text();
+  // Anywhere on the panel, corners included.
+  for (const POINT at : {POINT{kPanelWidth / 2, kPanelHeight / 2}, POINT{0, 0}, POINT{kPanelWidth - 1, kPanelHeight - 1}}) {
+    SCOPED_TRACE("pointing at the panel's " + std::to_string(at.x) + ", " + std::to_string(at.y));
+    const Element panel = Panel(at.x, at.y);
+    EXPECT_EQ(panel.Name(), expected);
+    EXPECT_EQ(panel.Role(), ROLE_SYSTEM_STATICTEXT);
+  }
+  const UiaClient uia;
+  VARIANT name = uia.Property(PanelWindow(), kUiaNamePropertyId);
+  EXPECT_EQ(name.vt, VT_BSTR);
+  if (name.vt == VT_BSTR) {
+    EXPECT_EQ(Narrow(std::wstring_view(name.bstrVal, SysStringLen(name.bstrVal))), expected);
+  }
+  VariantClear(&name);
+  const VARIANT type = uia.Property(PanelWindow(), kUiaControlTypePropertyId);
+  EXPECT_TRUE(type.vt == VT_I4 && type.lVal == kUiaTextControlTypeId) << "control type " << type.lVal;
+  const VARIANT live = uia.Property(PanelWindow(), kUiaLiveSettingPropertyId);
+  EXPECT_TRUE(live.vt == VT_I4 && live.lVal == kLiveSettingPolite) << "live setting " << live.lVal;
+}
+
+std::string Line(const std::string& score, const std::string& advice) {
+  return std::string(kHeading) + score + "\n" + advice;
+}
+
+// One row per band, with the gendered wording where a band has it, then the
+// request lines and a failure after the heading. Scores worked out by hand:
+// 130 / 1.7² = 44.98…, and the general text drops a last zero (17.30 → 17.3).
+const PanelCase kPanelCases[] = {
+    {"clinical_obesity", "Ján", "130", "170", "RadioButton1", false,
+     [] { return Line(Score("44", "98"), "Máš klinickú obezitu ,Ján , je načase ísť k lekárovi."); }},
+    {"severe_obesity", "Ján", "110", "170", "RadioButton1", false,
+     [] { return Line(Score("38", "06"), "Máš veľkú obezitu ,Ján , musíš schudnúť."); }},
+    {"obesity", "Ján", "95", "170", "RadioButton1", false,
+     [] { return Line(Score("32", "87"), "Máš obezitu ,Ján , je načase schudnúť."); }},
+    {"overweight_woman", "Eva", "80", "170", "RadioButton2", false,
+     [] { return Line(Score("27", "68"), "Máš nadváhu ,Eva , mala by si chudnúť."); }},
+    {"normal_weight", "Jana", "60", "170", "RadioButton2", false,
+     [] { return Line(Score("20", "76"), "Máš normálnu váhu,Jana , drž sa..."); }},
+    {"underweight_man", "Peter", "50", "170", "RadioButton1", false,
+     [] { return Line(Score("17", "3"), "Máš podváhu ,Peter , mal by si pribrať."); }},
+    {"request_lines", "Peter", "70", "175", nullptr, false,
+     [] { return std::string(kRequestFirst) + "\n" + kRequestSecond; }},
+    {"failure_leaves_the_heading", "Peter", "70", "abc", "RadioButton1", true, [] { return std::string(kHeading); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bands, PanelSpeaks, ::testing::ValuesIn(kPanelCases),
+                         [](const ::testing::TestParamInfo<PanelCase>& row) { return std::string(row.param.why); });
+
+// ---------------------------------------------------------------------------
+// Announcements
+
+// Every name change and live-region change the program raises, with the
+// name its object has when the event arrives.
+class EventRecorder {
+ public:
+  explicit EventRecorder(DWORD processId) {
+    current = this;
+    hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, kEventObjectLiveRegionChanged, nullptr, Record, processId, 0,
+                           WINEVENT_OUTOFCONTEXT);
+    if (!hook) ADD_FAILURE() << "SetWinEventHook failed";
+  }
+  ~EventRecorder() {
+    if (hook) UnhookWinEvent(hook);
+    current = nullptr;
+  }
+  EventRecorder(const EventRecorder&) = delete;
+  EventRecorder& operator=(const EventRecorder&) = delete;
+
+  struct Event {
+    DWORD event;
+    std::string name;
+  };
+  friend void PrintTo(const Event& event, std::ostream* out) {
+    *out << "{0x" << std::hex << event.event << std::dec << ", \"" << event.name << "\"}";
+  }
+
+  // The events of `window`'s client object seen so far, after handling what
+  // has arrived within `ms`, by event id: out-of-context events of one
+  // change may arrive in any order.
+  std::vector<Event> Of(HWND window, DWORD ms = 1500) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    MSG message;
+    while (GetTickCount64() < until) {
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      Sleep(20);
+    }
+    std::vector<Event> of;
+    for (const auto& [hwnd, event] : seen) {
+      if (hwnd == window) of.push_back(event);
+    }
+    std::stable_sort(of.begin(), of.end(), [](const Event& a, const Event& b) { return a.event < b.event; });
+    return of;
+  }
+  void Forget() {
+    Of(nullptr, 300);
+    seen.clear();
+  }
+
+ private:
+  static void CALLBACK Record(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
+    if (!current || object != OBJID_CLIENT || (event != EVENT_OBJECT_NAMECHANGE && event != kEventObjectLiveRegionChanged)) {
+      return;
+    }
+    IAccessible* accessible = nullptr;
+    VARIANT id;
+    VariantInit(&id);
+    std::string name = "(no object)";
+    if (SUCCEEDED(AccessibleObjectFromEvent(window, object, child, &accessible, &id)) && accessible) {
+      BSTR text = nullptr;
+      name = SUCCEEDED(accessible->get_accName(id, &text)) ? Take(text) : "(no name)";
+      accessible->Release();
+    }
+    current->seen.push_back({window, {event, name}});
+  }
+
+  static inline EventRecorder* current = nullptr;
+  HWINEVENTHOOK hook = nullptr;
+  std::vector<std::pair<HWND, Event>> seen;
+};
+
+// The system the program believes it runs on decides whether it has live
+// regions (Windows 8 and later). Wine reports the version its registry names
+// for the program's file, so each row runs a copy of the program under a
+// file name of its own with that version set.
+struct SystemCase {
+  const char* why;
+  const wchar_t* version;  // Wine's name of the Windows version
+  bool liveRegions;
+};
+
+void PrintTo(const SystemCase& row, std::ostream* out) { *out << row.why; }
+
+class Announcements : public ScreenReader, public ::testing::WithParamInterface<SystemCase> {
+ protected:
+  LaunchOptions Options() const override {
+    const std::wstring file = std::wstring(L"bmi-as-") + GetParam().version + L".exe";
+    const std::wstring key = L"Software\\Wine\\AppDefaults\\" + file;
+    const std::wstring version = GetParam().version;
+    const LSTATUS set = RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"Version", REG_SZ, version.c_str(),
+                                        static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t)));
+    if (set != ERROR_SUCCESS) ADD_FAILURE() << "could not set the version for " << Narrow(file);
+    LaunchOptions options;
+    options.fileName = file;
+    return options;
+  }
+};
+
+TEST_P(Announcements, EachNewResultIsAnnouncedOnceWithItsText) {
+  EventRecorder events(App().ProcessId());
+  const HWND panel = PanelWindow();
+  Fill("Edit1", "Jana");
+  Fill("Edit2", "60");
+  Fill("Edit3", "170");
+  App().Click(Control("RadioButton2"));
+  App().Settle();
+  events.Forget();
+
+  App().Click(Control("Button1"));
+  App().Settle();
+  const std::string result = Line(Score("20", "76"), "Máš normálnu váhu,Jana , drž sa...");
+  std::vector<EventRecorder::Event> seen = events.Of(panel);
+  // The steps of one drawing (clear, heading, score, advice) are one change.
+  ASSERT_EQ(seen.size(), GetParam().liveRegions ? 2u : 1u) << ::testing::PrintToString(seen);
+  EXPECT_EQ(seen[0].event, static_cast<DWORD>(EVENT_OBJECT_NAMECHANGE));
+  EXPECT_EQ(seen[0].name, result);
+  if (GetParam().liveRegions) {
+    EXPECT_EQ(seen[1].event, kEventObjectLiveRegionChanged);
+    EXPECT_EQ(seen[1].name, result);
+  }
+
+  events.Forget();
+  App().Click(Control("Button1"));
+  App().Settle();
+  EXPECT_TRUE(events.Of(panel).empty()) << "the same result again is no change";
+
+  events.Forget();
+  App().Click(Control("Button3"));
+  App().Settle();
+  seen = events.Of(panel);
+  ASSERT_EQ(seen.size(), GetParam().liveRegions ? 2u : 1u) << "\"nové\" empties the panel: "
+                                                           << ::testing::PrintToString(seen);
+  EXPECT_EQ(seen[0].event, static_cast<DWORD>(EVENT_OBJECT_NAMECHANGE));
+  EXPECT_EQ(seen[0].name, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, Announcements,
+                         ::testing::Values(SystemCase{"windows_7", L"win7", false},
+                                           SystemCase{"windows_10", L"win10", true}),
+                         [](const ::testing::TestParamInfo<SystemCase>& row) { return std::string(row.param.why); });
+
+TEST_F(ScreenReader, AnnouncingLeavesTheFocusWhereItWas) {
+  Fill("Edit1", "Jana");
+  App().Click(Control("Button1"));  // the request lines
+  App().Settle();
+  EXPECT_EQ(App().Focus(), Control("Button1"));
+}
+
+}  // namespace
+}  // namespace e2e

@@ -105,8 +105,7 @@ class StandardWrapper : public IAccessible, public IOleWindow {
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override {
     return system->GetTypeInfo(index, locale, info);
   }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID id, LPOLESTR* names, UINT count, LCID locale,
-                                          DISPID* ids) override {
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID id, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override {
     return system->GetIDsOfNames(id, names, count, locale, ids);
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID id, LCID locale, WORD flags, DISPPARAMS* parameters,
@@ -127,7 +126,9 @@ class StandardWrapper : public IAccessible, public IOleWindow {
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
     return system->get_accDescription(child, description);
   }
-  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override { return system->get_accRole(child, role); }
+  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+    return system->get_accRole(child, role);
+  }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
     return system->get_accState(child, state);
   }
@@ -369,7 +370,8 @@ class FormObject final : public StandardWrapper {
     const HWND window = ChildWindowFromPointEx(Window(), point, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
     if (window && window != Window()) {
       child->vt = VT_DISPATCH;
-      return AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IDispatch, reinterpret_cast<void**>(&child->pdispVal));
+      return AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IDispatch,
+                                        reinterpret_cast<void**>(&child->pdispVal));
     }
     // Of the painted controls, the one painted last lies on top.
     const std::vector<TControl*> children = Children();
@@ -611,9 +613,7 @@ LRESULT AnswerLabelledObject(HWND field, WPARAM wParam, const std::wstring& name
   return AnswerWrapped<LabelledField>(field, wParam, name);
 }
 
-LRESULT AnswerRadioButtonObject(HWND button, WPARAM wParam) {
-  return AnswerWrapped<RadioButtonObject>(button, wParam);
-}
+LRESULT AnswerRadioButtonObject(HWND button, WPARAM wParam) { return AnswerWrapped<RadioButtonObject>(button, wParam); }
 
 std::vector<TControl*> ReadingOrder(const std::vector<TControl*>& controls) {
   std::vector<TControl*> byTop = controls;
@@ -627,7 +627,8 @@ std::vector<TControl*> ReadingOrder(const std::vector<TControl*>& controls) {
     if (!rowEnds) continue;
     std::vector<TControl*> row(byTop.begin() + static_cast<std::ptrdiff_t>(rowStart),
                                byTop.begin() + static_cast<std::ptrdiff_t>(i));
-    std::stable_sort(row.begin(), row.end(), [](const TControl* a, const TControl* b) { return a->Left() < b->Left(); });
+    std::stable_sort(row.begin(), row.end(),
+                     [](const TControl* a, const TControl* b) { return a->Left() < b->Left(); });
     ordered.insert(ordered.end(), row.begin(), row.end());
     rowStart = i;
   }

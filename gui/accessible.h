@@ -36,8 +36,8 @@ class AccessibilityCalls {
   // 1709 and later); it is looked up at run time.
   virtual bool HasNotifications() = 0;
   // UiaRaiseNotificationEvent.
-  virtual void UiaNotification(IRawElementProviderSimple* provider, int kind, int processing,
-                               const std::wstring& text, const std::wstring& activityId) = 0;
+  virtual void UiaNotification(IRawElementProviderSimple* provider, int kind, int processing, const std::wstring& text,
+                               const std::wstring& activityId) = 0;
 };
 
 // The calls in force: the system's unless a test has set a stand-in.
@@ -59,9 +59,7 @@ inline constexpr int kNotificationProcessingMostRecent = 3;
 inline constexpr DWORD kEventObjectLiveRegionChanged = 0x8019;
 
 // Whether WM_GETOBJECT's lParam asks for `object`.
-inline bool AsksFor(LPARAM lParam, LONG object) {
-  return static_cast<DWORD>(lParam) == static_cast<DWORD>(object);
-}
+inline bool AsksFor(LPARAM lParam, LONG object) { return static_cast<DWORD>(lParam) == static_cast<DWORD>(object); }
 
 // The answer to WM_GETOBJECT for OBJID_CLIENT of a form's window.
 LRESULT AnswerFormObject(HWND form, WPARAM wParam);

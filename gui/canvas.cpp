@@ -79,8 +79,7 @@ void TCanvas::Record(int x, int y, const std::wstring& wide, SIZE extent) {
   SIZE whole{};
   std::size_t first = 0;
   std::size_t last = wide.size();
-  if (GetTextExtentExPointW(dc.Get(), wide.c_str(), static_cast<int>(wide.size()), 0, nullptr, ends.data(),
-                            &whole)) {
+  if (GetTextExtentExPointW(dc.Get(), wide.c_str(), static_cast<int>(wide.size()), 0, nullptr, ends.data(), &whole)) {
     while (first < last && x + ends[first] <= 0) ++first;
     while (last > first && x + (last == 1 ? 0 : ends[last - 2]) >= width) --last;
   }

@@ -17,7 +17,7 @@ case $kind in
   win64) objdump=x86_64-w64-mingw32-objdump format=pei-x86-64 dll_flags=$((0x8160)) ;;
   *) echo "unknown kind $kind" >&2; exit 2 ;;
 esac
-system_dlls='^(ADVAPI32|COMCTL32|COMDLG32|GDI32|KERNEL32|MSVCRT|OLE32|OLEAUT32|SHELL32|USER32|UXTHEME|VERSION|WINDOWSCODECS)\.DLL$'
+system_dlls='^(ADVAPI32|COMCTL32|COMDLG32|GDI32|KERNEL32|MSVCRT|OLE32|OLEACC|OLEAUT32|SHELL32|USER32|UXTHEME|VERSION|WINDOWSCODECS)\.DLL$'
 
 # Unsigned little-endian number of $3 bytes at offset $2 of file $1.
 le() { od -An -tu"$3" -j "$2" -N "$3" --endian=little "$1" | tr -d ' '; }

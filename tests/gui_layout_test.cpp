@@ -80,6 +80,14 @@ TEST(LayoutReader, ReadsTheMainWindowResource) {
     EXPECT_EQ(control.Picture, row.name == std::string_view("Image1") ? "FEET_JPEG" : "");
   }
 
+  for (const gui::ControlLayout& control : form.Controls) {
+    const std::string named = control.Name == "Label2"   ? "Edit1"
+                              : control.Name == "Label4" ? "Edit2"
+                              : control.Name == "Label5" ? "Edit3"
+                                                         : "";
+    EXPECT_EQ(control.FocusControl, named) << control.Name << " names the field it stands beside";
+  }
+
   const gui::ControlLayout& label1 = form.Controls[1];
   EXPECT_FALSE(label1.ParentFont);
   EXPECT_EQ(label1.Font.Name, "Copperplate Gothic Hv AT");
@@ -149,6 +157,8 @@ const BadLayout kBadLayouts[] = {
     {"text after the form", "object F: TForm9\nend\nLeft = 1\n", 3, "after the form's 'end'"},
     {"line without equals", "object F: TForm9\n  Left 1\nend\n", 2, "expected 'name = value'"},
     {"integer beyond 32 bits", "object F: TForm9\n  Left = 4294967296\nend\n", 2, "bad integer"},
+    {"field named by a button", "object F: TForm9\n  object B: TButton\n    FocusControl = E\n  end\nend\n", 3,
+     "unknown property 'FocusControl' of TButton"},
 };
 
 void PrintTo(const BadLayout& bad, std::ostream* out) { *out << bad.why; }
@@ -203,6 +213,14 @@ const BadLayout kBadBindings[] = {
     // Nowhere to stand but the form: its line, which is not the first.
     {"control the layout lacks", "\n\nobject F: TBindingForm\n  object Button1: TButton\n  end\nend\n", 3,
      "no control 'Edit1' of the kind the form expects"},
+    {"label naming no field of the form",
+     "object F: TBindingForm\n  object Button1: TButton\n  end\n  object Edit1: TEdit\n  end\n"
+     "  object L: TLabel\n    FocusControl = Edit9\n  end\nend\n",
+     6, "FocusControl names no TEdit of the form: 'Edit9'"},
+    {"label naming a button",
+     "object F: TBindingForm\n  object Button1: TButton\n  end\n  object Edit1: TEdit\n  end\n"
+     "  object L: TLabel\n    FocusControl = Button1\n  end\nend\n",
+     6, "FocusControl names no TEdit of the form: 'Button1'"},
 };
 
 class FormBindingRejects : public ::testing::TestWithParam<BadLayout> {

@@ -337,6 +337,62 @@ TEST(ResultCanvas, AmpersandIsDrawnAsItself) {
   EXPECT_TRUE(SamePicture(canvas, expected));
 }
 
+// What the surface says to those who cannot see it: a script of drawing
+// steps and the text that stays.
+struct Step {
+  enum { kFill, kText } kind;
+  gui::TRect rect;  // kFill
+  int x, y;         // kText
+  const char* text;
+};
+
+Step Fill(int left, int top, int right, int bottom) { return {Step::kFill, {left, top, right, bottom}, 0, 0, ""}; }
+Step Text(int x, int y, const char* text) { return {Step::kText, {}, x, y, text}; }
+
+struct TextCase {
+  const char* why;
+  std::vector<Step> steps;
+  const char* says;
+};
+
+void PrintTo(const TextCase& row, std::ostream* out) { *out << row.why; }
+
+class ResultCanvasText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ResultCanvasText, SaysWhatStaysOnTheSurface) {
+  gui::TCanvas canvas(kWidth, kHeight);
+  for (const Step& step : GetParam().steps) {
+    if (step.kind == Step::kFill) {
+      canvas.FillRect(step.rect);
+    } else {
+      canvas.TextOut(step.x, step.y, step.text);
+    }
+  }
+  EXPECT_EQ(canvas.Text(), GetParam().says);
+}
+
+const TextCase kTextCases[] = {
+    {"new_surface", {}, ""},
+    {"score_line_reads_as_one",
+     {Text(10, 5, "Tvoje BMI skóre je "), Text(115, 5, "20,76")},
+     "Tvoje BMI skóre je 20,76"},
+    {"lines_are_set_off", {Text(10, 5, "Musíš"), Text(10, 25, "a vyplniť")}, "Musíš\na vyplniť"},
+    {"clear_takes_everything", {Text(10, 5, "a"), Text(10, 25, "b"), Fill(0, 0, kWidth, kHeight)}, ""},
+    {"text_after_a_clear_stays", {Text(10, 5, "a"), Fill(0, 0, kWidth, kHeight), Text(10, 25, "b")}, "b"},
+    // Part of its cells still shows.
+    {"fill_over_part_leaves_it", {Text(10, 5, "abc"), Fill(0, 0, 12, kHeight)}, "abc"},
+    {"same_cell_again_replaces", {Text(10, 5, "12"), Text(10, 5, "34")}, "34"},
+    {"empty_text_says_nothing", {Text(10, 5, "")}, ""},
+    {"text_off_the_surface_says_nothing", {Text(kWidth, 5, "x"), Text(10, kHeight, "y"), Text(-500, 5, "z")}, ""},
+    // The first W starts on the last column, the second past the edge.
+    {"cut_at_the_right_edge", {Text(kWidth - 1, 5, "WW")}, "W"},
+    // The first W ends on the surface, so both show, the first in part.
+    {"cut_at_the_left_edge_keeps_what_shows", {Text(-1, 5, "WW")}, "WW"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ResultCanvasText, ::testing::ValuesIn(kTextCases),
+                         [](const ::testing::TestParamInfo<TextCase>& row) { return std::string(row.param.why); });
+
 class ResultPanelEvaluation : public ::testing::Test {
  protected:
   void SetUp() override { bmi::DefaultFormatSettings = {".", ","}; }

@@ -153,8 +153,8 @@ class UiaClient {
         reinterpret_cast<void*>(GetProcAddress(module, "UiaNodeFromHandle")));
     getPropertyValue = reinterpret_cast<decltype(getPropertyValue)>(
         reinterpret_cast<void*>(GetProcAddress(module, "UiaGetPropertyValue")));
-    nodeRelease = reinterpret_cast<decltype(nodeRelease)>(
-        reinterpret_cast<void*>(GetProcAddress(module, "UiaNodeRelease")));
+    nodeRelease =
+        reinterpret_cast<decltype(nodeRelease)>(reinterpret_cast<void*>(GetProcAddress(module, "UiaNodeRelease")));
   }
 
   // The property of the element of `window`, as a VARIANT the caller clears.
@@ -274,8 +274,8 @@ TEST_F(ScreenReader, WindowListsEverythingTopToBottom) {
       const HWND control = std::string(entry.control) == "panel" ? PanelWindow() : Control(entry.control);
       GetClientRect(control, &area);
       MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&area), 2);
-      EXPECT_TRUE(EqualRect(&place, &area)) << "at " << place.left << "," << place.top << " to " << place.right << ","
-                                            << place.bottom;
+      EXPECT_TRUE(EqualRect(&place, &area))
+          << "at " << place.left << "," << place.top << " to " << place.right << "," << place.bottom;
     } else {
       EXPECT_EQ(place.left, client.left + entry.laidOut.left);
       EXPECT_EQ(place.top, client.top + entry.laidOut.top);
@@ -326,8 +326,8 @@ TEST_F(ScreenReader, FieldsAreNamedByTheirLabelsAndReadTheirText) {
 }
 
 TEST_F(ScreenReader, ChoicesAndButtonsAreNamedByTheirCaptionsAndTellTheChoice) {
-  for (const auto& [button, caption] : {std::pair{"Button1", "vypočítaj"}, std::pair{"Button2", "koniec"},
-                                        std::pair{"Button3", "nové"}}) {
+  for (const auto& [button, caption] :
+       {std::pair{"Button1", "vypočítaj"}, std::pair{"Button2", "koniec"}, std::pair{"Button3", "nové"}}) {
     EXPECT_EQ(ClientObject(Control(button)).Name(), caption);
   }
   const Element male = ClientObject(Control("RadioButton1"));
@@ -371,7 +371,8 @@ TEST_P(PanelSpeaks, ItsNameIsTheTextDrawn) {
   App().Settle();
   const std::string expected = row.text();
   // Anywhere on the panel, corners included.
-  for (const POINT at : {POINT{kPanelWidth / 2, kPanelHeight / 2}, POINT{0, 0}, POINT{kPanelWidth - 1, kPanelHeight - 1}}) {
+  for (const POINT at :
+       {POINT{kPanelWidth / 2, kPanelHeight / 2}, POINT{0, 0}, POINT{kPanelWidth - 1, kPanelHeight - 1}}) {
     SCOPED_TRACE("pointing at the panel's " + std::to_string(at.x) + ", " + std::to_string(at.y));
     const Element panel = Panel(at.x, at.y);
     EXPECT_EQ(panel.Name(), expected);
@@ -470,7 +471,8 @@ class EventRecorder {
 
  private:
   static void CALLBACK Record(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
-    if (!current || object != OBJID_CLIENT || (event != EVENT_OBJECT_NAMECHANGE && event != kEventObjectLiveRegionChanged)) {
+    if (!current || object != OBJID_CLIENT ||
+        (event != EVENT_OBJECT_NAMECHANGE && event != kEventObjectLiveRegionChanged)) {
       return;
     }
     IAccessible* accessible = nullptr;
@@ -549,8 +551,8 @@ TEST_P(Announcements, EachNewResultIsAnnouncedOnceWithItsText) {
   App().Click(Control("Button3"));
   App().Settle();
   seen = events.Of(panel);
-  ASSERT_EQ(seen.size(), GetParam().liveRegions ? 2u : 1u) << "\"nové\" empties the panel: "
-                                                           << ::testing::PrintToString(seen);
+  ASSERT_EQ(seen.size(), GetParam().liveRegions ? 2u : 1u)
+      << "\"nové\" empties the panel: " << ::testing::PrintToString(seen);
   EXPECT_EQ(seen[0].event, static_cast<DWORD>(EVENT_OBJECT_NAMECHANGE));
   EXPECT_EQ(seen[0].name, "");
 }

@@ -239,8 +239,7 @@ TEST_P(SurfaceAnnouncements, TheSurfaceObjectReadsTheTextShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, SurfaceAnnouncements,
-                         ::testing::Values(SystemCase{"windows_7", false, false},
-                                           SystemCase{"windows_8", true, false},
+                         ::testing::Values(SystemCase{"windows_7", false, false}, SystemCase{"windows_8", true, false},
                                            SystemCase{"windows_10_1709", true, true}),
                          [](const ::testing::TestParamInfo<SystemCase>& row) { return std::string(row.param.why); });
 

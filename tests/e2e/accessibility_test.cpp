@@ -9,6 +9,7 @@
 // spoken score must carry.
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -418,6 +419,58 @@ const PanelCase kPanelCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Bands, PanelSpeaks, ::testing::ValuesIn(kPanelCases),
                          [](const ::testing::TestParamInfo<PanelCase>& row) { return std::string(row.param.why); });
+
+// ---------------------------------------------------------------------------
+// The failure report
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+  return TRUE;
+}
+
+// The report's texts are windows of their own (the task dialog's or the plain
+// dialog's), so the system's objects read them as they are shown.
+struct ReportCase {
+  const char* why;
+  std::filesystem::path (*program)();
+};
+
+void PrintTo(const ReportCase& row, std::ostream* out) { *out << row.why; }
+
+class ReportReads : public ScreenReader, public ::testing::WithParamInterface<ReportCase> {
+ protected:
+  LaunchOptions Options() const override {
+    LaunchOptions options;
+    options.program = GetParam().program();
+    return options;
+  }
+};
+
+TEST_P(ReportReads, ItsMessageIsItsAccessibleText) {
+  Fill("Edit1", "Peter");
+  Fill("Edit2", "70");
+  Fill("Edit3", "abc");
+  App().Click(Control("RadioButton1"));
+  App().Click(Control("Button1"));
+  const HWND report = App().WaitForReport();
+  const std::string shown = App().ReportedText(report);
+  ASSERT_NE(shown.find("Press OK to ignore and risk data corruption."), std::string::npos) << shown;
+  // The child that shows the message, as a screen reader reaches it.
+  std::vector<HWND> children;
+  EnumChildWindows(report, CollectChild, reinterpret_cast<LPARAM>(&children));
+  HWND message = nullptr;
+  for (HWND child : children) {
+    if (!message && App().Text(child) == shown) message = child;
+  }
+  ASSERT_NE(message, nullptr) << App().Seen();
+  const Element object = ClientObject(message);
+  EXPECT_EQ(object.Name(), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, ReportReads,
+                         ::testing::Values(ReportCase{"task_dialog", ProgramPath},
+                                           ReportCase{"plain_dialog", ProgramWithClassicLookPath}),
+                         [](const ::testing::TestParamInfo<ReportCase>& row) { return std::string(row.param.why); });
 
 // ---------------------------------------------------------------------------
 // Announcements

@@ -293,6 +293,75 @@ TEST_F(MainWindow, LabelsTakeTheSizeOfTheirCaptions) {
   EXPECT_EQ(form->Label2->Top(), 194);
 }
 
+// What a screen reader gets, read in the test process. The end-to-end tests
+// read it from another process; this is the depth the emulated 32-bit
+// session allows, where calls between processes through COM do not return.
+TEST_F(MainWindow, ScreenReadersGetTheWindowInReadingOrder) {
+  FillInputs();
+  SendMessageW(form->Button1->Handle(), BM_CLICK, 0, 0);
+  IAccessible* window = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(
+      AccessibleObjectFromWindow(form->Handle(), OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&window)));
+  LONG count = 0;
+  ASSERT_HRESULT_SUCCEEDED(window->get_accChildCount(&count));
+  std::vector<VARIANT> children(static_cast<std::size_t>(count));
+  LONG obtained = 0;
+  ASSERT_HRESULT_SUCCEEDED(AccessibleChildren(window, 0, count, children.data(), &obtained));
+  struct Heard {
+    std::wstring name;
+    LONG role;
+  };
+  std::vector<Heard> heard;
+  for (LONG i = 0; i < obtained; ++i) {
+    VARIANT& child = children[static_cast<std::size_t>(i)];
+    IAccessible* object = window;
+    VARIANT id;
+    VariantInit(&id);
+    id.vt = VT_I4;
+    id.lVal = CHILDID_SELF;
+    if (child.vt == VT_DISPATCH) {
+      ASSERT_HRESULT_SUCCEEDED(child.pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&object)));
+      child.pdispVal->Release();
+    } else {
+      id.lVal = child.lVal;
+    }
+    BSTR name = nullptr;
+    VARIANT role;
+    VariantInit(&role);
+    object->get_accName(id, &name);
+    object->get_accRole(id, &role);
+    heard.push_back({name ? std::wstring(name, SysStringLen(name)) : L"", role.lVal});
+    SysFreeString(name);
+    if (object != window) object->Release();
+  }
+  window->Release();
+  // Buttons are left out: their role is the system's to give.
+  const std::vector<Heard> expected = {
+      {L"", ROLE_SYSTEM_GRAPHIC},
+      {L"BMI kalkulačka", ROLE_SYSTEM_STATICTEXT},
+      {L"Tvoje meno:", ROLE_SYSTEM_STATICTEXT},
+      {L"Tvoje meno:", ROLE_SYSTEM_TEXT},
+      {L"Váha v kg", ROLE_SYSTEM_STATICTEXT},
+      {L"Váha v kg", ROLE_SYSTEM_TEXT},
+      {L"muž", ROLE_SYSTEM_RADIOBUTTON},
+      {L"Výška v cm", ROLE_SYSTEM_STATICTEXT},
+      {L"Výška v cm", ROLE_SYSTEM_TEXT},
+      {L"žena", ROLE_SYSTEM_RADIOBUTTON},
+      {L"vypočítaj", -1},
+      {L"nové", -1},
+      {L"koniec", -1},
+      {L"Tvoje BMI skóre je 22.85\nMáš normálnu váhu,Jano , drž sa...", ROLE_SYSTEM_STATICTEXT},
+  };
+  ASSERT_EQ(heard.size(), expected.size());
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(heard[i].name, expected[i].name);
+    if (expected[i].role != -1) {
+      EXPECT_EQ(heard[i].role, expected[i].role);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -313,6 +382,75 @@ TEST_F(MainWindow, TextFieldsTakeAHundredThousandCharacters) {
     SendMessageW(edit->Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
     EXPECT_EQ(edit->Text().size(), name.size()) << "typed or pasted";
     EXPECT_TRUE(edit->Text() == name);
+  }
+}
+
+// What a screen reader gets, read in the test process. The end-to-end tests
+// read it from another process; this is the depth the emulated 32-bit
+// session allows, where calls between processes through COM do not return.
+TEST_F(MainWindow, ScreenReadersGetTheWindowInReadingOrder) {
+  FillInputs();
+  SendMessageW(form->Button1->Handle(), BM_CLICK, 0, 0);
+  IAccessible* window = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(
+      AccessibleObjectFromWindow(form->Handle(), OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&window)));
+  LONG count = 0;
+  ASSERT_HRESULT_SUCCEEDED(window->get_accChildCount(&count));
+  std::vector<VARIANT> children(static_cast<std::size_t>(count));
+  LONG obtained = 0;
+  ASSERT_HRESULT_SUCCEEDED(AccessibleChildren(window, 0, count, children.data(), &obtained));
+  struct Heard {
+    std::wstring name;
+    LONG role;
+  };
+  std::vector<Heard> heard;
+  for (LONG i = 0; i < obtained; ++i) {
+    VARIANT& child = children[static_cast<std::size_t>(i)];
+    IAccessible* object = window;
+    VARIANT id;
+    VariantInit(&id);
+    id.vt = VT_I4;
+    id.lVal = CHILDID_SELF;
+    if (child.vt == VT_DISPATCH) {
+      ASSERT_HRESULT_SUCCEEDED(child.pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&object)));
+      child.pdispVal->Release();
+    } else {
+      id.lVal = child.lVal;
+    }
+    BSTR name = nullptr;
+    VARIANT role;
+    VariantInit(&role);
+    object->get_accName(id, &name);
+    object->get_accRole(id, &role);
+    heard.push_back({name ? std::wstring(name, SysStringLen(name)) : L"", role.lVal});
+    SysFreeString(name);
+    if (object != window) object->Release();
+  }
+  window->Release();
+  // Buttons are left out: their role is the system's to give.
+  const std::vector<Heard> expected = {
+      {L"", ROLE_SYSTEM_GRAPHIC},
+      {L"BMI kalkulačka", ROLE_SYSTEM_STATICTEXT},
+      {L"Tvoje meno:", ROLE_SYSTEM_STATICTEXT},
+      {L"Tvoje meno:", ROLE_SYSTEM_TEXT},
+      {L"Váha v kg", ROLE_SYSTEM_STATICTEXT},
+      {L"Váha v kg", ROLE_SYSTEM_TEXT},
+      {L"muž", ROLE_SYSTEM_RADIOBUTTON},
+      {L"Výška v cm", ROLE_SYSTEM_STATICTEXT},
+      {L"Výška v cm", ROLE_SYSTEM_TEXT},
+      {L"žena", ROLE_SYSTEM_RADIOBUTTON},
+      {L"vypočítaj", -1},
+      {L"nové", -1},
+      {L"koniec", -1},
+      {L"Tvoje BMI skóre je 22.85\nMáš normálnu váhu,Jano , drž sa...", ROLE_SYSTEM_STATICTEXT},
+  };
+  ASSERT_EQ(heard.size(), expected.size());
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(heard[i].name, expected[i].name);
+    if (expected[i].role != -1) {
+      EXPECT_EQ(heard[i].role, expected[i].role);
+    }
   }
 }
 

@@ -160,7 +160,9 @@ class TaskBarButton : public Application, public ::testing::WithParamInterface<M
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(App().MainWindow()); }))
         << "the main window still shows, minimised " << IsIconic(App().MainWindow());
     EXPECT_EQ(App().TaskBarWindows(), std::vector<HWND>{button}) << "one button while minimised";
-    EXPECT_NE(GetForegroundWindow(), App().MainWindow());
+    // The system hands the activation on after the window has hidden.
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() != App().MainWindow(); }))
+        << "the hidden main window is still the foreground window";
   }
 };
 

@@ -6,7 +6,7 @@
 # Building the 64-bit program and opening its window under Wine.
 bmi_run_packages=(
   cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64
-  wine64 xvfb locales
+  wine64 fonts-wine xvfb locales
 )
 # Building both release programs and their zips.
 bmi_release_packages=(

@@ -59,6 +59,7 @@ release=$PWD/build/all/release
     "report:Inputs/ReportedFailure.*:Answers/EndingAnswer.*:Answers/MissingLayout.*:FailureReport.OkReturnsToTheWindowWhichKeepsTheHeadingAndWorksOn:FailingCreationHandler.*"
     "keyboard:MainWindow.OpensWithEmptyFieldsWhitePanelNoChoiceAndFocusInNameField:Walks/KeyboardFocus.*:MainWindow.EscapeDoesNothing"
     "closing:Commands/Closing.*:Application.OneTaskBarButtonTitledWithTheProgramName"
+    "taskbar:Ways/TaskBarButton.*:Ways/ReportWhileMinimized.*:SymbolFont.*:MainWindow.CaptionCloseBoxIsACrossNotALetter"
   )
   for group in "${e2e32[@]}"; do
     echo "add_test(Windows-i686/e2e/${group%%:*} $once_more $wine32 \"$tests32/e2e/e2e_tests.exe\" \"--gtest_filter=${group#*:}\")"
@@ -68,8 +69,8 @@ release=$PWD/build/all/release
     echo "add_test(Windows-i686/e2e/locale/$locale $once_more $wine32 \"$tests32/e2e/e2e_tests.exe\" --gtest_filter=MainWindow.ScoreTakesTheUserLocalesDecimalSeparator)"
     echo "set_tests_properties(Windows-i686/e2e/locale/$locale PROPERTIES ENVIRONMENT \"LANG=$locale;LC_ALL=$locale;BMI_E2E_DECIMAL=${run#*:}\" RUN_SERIAL TRUE)"
   done
-  echo "set_tests_properties(Windows-i686/gui_tests Windows-i686/app_tests Windows-i686/e2e/compute Windows-i686/e2e/report Windows-i686/e2e/keyboard Windows-i686/e2e/closing PROPERTIES RESOURCE_LOCK desktop32)"
-  echo "set_tests_properties(Windows-i686/core_tests Windows-i686/panel_tests Windows-i686/gui_tests Windows-i686/app_tests Windows-i686/e2e/compute Windows-i686/e2e/report Windows-i686/e2e/keyboard Windows-i686/e2e/closing Windows-i686/e2e/locale/en_US.UTF-8 Windows-i686/e2e/locale/sk_SK.UTF-8 PROPERTIES LABELS emulated-wine32 TIMEOUT 1800)"
+  echo "set_tests_properties(Windows-i686/gui_tests Windows-i686/app_tests Windows-i686/e2e/compute Windows-i686/e2e/report Windows-i686/e2e/keyboard Windows-i686/e2e/closing Windows-i686/e2e/taskbar PROPERTIES RESOURCE_LOCK desktop32)"
+  echo "set_tests_properties(Windows-i686/core_tests Windows-i686/panel_tests Windows-i686/gui_tests Windows-i686/app_tests Windows-i686/e2e/compute Windows-i686/e2e/report Windows-i686/e2e/keyboard Windows-i686/e2e/closing Windows-i686/e2e/taskbar Windows-i686/e2e/locale/en_US.UTF-8 Windows-i686/e2e/locale/sk_SK.UTF-8 PROPERTIES LABELS emulated-wine32 TIMEOUT 1800)"
 } > build/all/CTestTestfile.cmake
 
 # The test programs under Wine run once more when they fail

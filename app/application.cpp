@@ -68,6 +68,9 @@ class TopMostsLowered {
 // Posted to the application window when it is activated while the forms are
 // shown: the activation goes on to the main form.
 constexpr UINT kActivateMainForm = WM_APP + 1;
+// Posted when the window is restored: the hidden windows show once the
+// restore, with the activation it brings, is done.
+constexpr UINT kShowHiddenWindows = WM_APP + 2;
 
 // The program's icon at the system's size for a place: big for the task bar
 // and Alt+Tab, small for the title bar. Shared: never destroyed.
@@ -200,30 +203,43 @@ void TApplication::CloseForm(gui::TForm& form) {
 void TApplication::MinimizeForm(gui::TForm& form) {
   if (&form == MainForm) {
     Minimize();
-  } else {
+  } else if (!IsIconic(form.Handle())) {
     ShowWindow(form.Handle(), SW_MINIMIZE);
   }
 }
 
 void TApplication::Minimize() {
-  if (!Handle() || IsIconic(Handle())) return;
-  // The forms hide, each keeping its place and the control with the focus
-  // (a form notes that when it is left); the button stays, minimised.
-  for (const auto& form : components) {
-    if (form->Handle() && IsWindowVisible(form->Handle())) {
-      hiddenForms.push_back(form->Handle());
-      ShowWindow(form->Handle(), SW_HIDE);
-    }
-  }
-  ShowWindow(Handle(), SW_MINIMIZE);
+  if (Handle() && !IsIconic(Handle())) ShowWindow(Handle(), SW_MINIMIZE);
 }
 
 void TApplication::Restore() {
-  if (!Handle() || !IsIconic(Handle())) return;
-  ShowWindow(Handle(), SW_RESTORE);
-  const std::vector<HWND> forms = std::exchange(hiddenForms, {});
-  for (HWND form : forms) {
-    if (IsWindow(form)) ShowWindow(form, SW_SHOW);
+  if (Handle() && IsIconic(Handle())) ShowWindow(Handle(), SW_RESTORE);
+}
+
+void TApplication::ButtonWindowStateChanged(bool nowMinimized) {
+  if (nowMinimized == minimized) return;
+  minimized = nowMinimized;
+  if (!minimized) {
+    PostMessageW(Handle(), kShowHiddenWindows, 0, 0);
+    return;
+  }
+  // Top first, as the system lists them. A report is among them: it hides
+  // with its owner and its answer stays pending.
+  for (HWND window : ThreadWindows([](HWND window) { return IsWindowVisible(window) != FALSE; })) {
+    if (window == Handle()) continue;
+    hiddenWindows.push_back({window, IsIconic(window) != FALSE});
+    ShowWindow(window, SW_HIDE);
+  }
+}
+
+void TApplication::ShowHiddenWindows() {
+  if (minimized) return;
+  const std::vector<HiddenWindow> windows = std::exchange(hiddenWindows, {});
+  // Bottom first, without activation, so each owned window comes above its
+  // owner as before; then one activation, of the main form or the report.
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if (!IsWindow(it->window)) continue;
+    ShowWindow(it->window, it->iconic ? SW_RESTORE : SW_SHOWNA);
   }
   ActivateMainForm();
 }
@@ -343,6 +359,12 @@ LRESULT ApplicationWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPa
     case kActivateMainForm:
       OnActivateMainForm();
       return 0;
+    case kShowHiddenWindows:
+      application.ShowHiddenWindows();
+      return 0;
+    case WM_WINDOWPOSCHANGED:
+      OnWindowPosChanged();
+      break;
     case WM_SETTINGCHANGE:
       OnSettingChange();
       break;
@@ -382,6 +404,8 @@ void ApplicationWindow::OnActivate(bool active) {
 void ApplicationWindow::OnActivateMainForm() {
   if (GetActiveWindow() == Handle() && !IsIconic(Handle())) application.ActivateMainForm();
 }
+
+void ApplicationWindow::OnWindowPosChanged() { application.ButtonWindowStateChanged(IsIconic(Handle()) != FALSE); }
 
 void ApplicationWindow::OnSettingChange() {
   // Every top-level window hears a change of settings; this one, made first

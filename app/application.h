@@ -40,6 +40,7 @@ class ApplicationWindow : public gui::Window {
   bool OnSysCommand(WPARAM command);
   void OnActivate(bool active);
   void OnActivateMainForm();
+  void OnWindowPosChanged();
   void OnSettingChange();
 
   TApplication& application;
@@ -81,14 +82,23 @@ class TApplication {
   void CloseForm(gui::TForm& form);
 
   // Where minimising a form ends (its minimise box, the system menu,
-  // Win+Down): the main form minimises the application.
+  // Win+Down, ShowWindow): the main form minimises the application.
   void MinimizeForm(gui::TForm& form);
 
-  // The forms hide and the window with the task-bar button minimises; the
-  // button stays. Restore shows them again where they were and activates the
-  // main form, whose focus goes back to the control that had it.
+  // The window with the task-bar button minimises and restores; the
+  // program's other windows follow its state, whoever changed it (see
+  // ButtonWindowStateChanged).
   void Minimize();
   void Restore();
+
+  // Every way of minimising or restoring the program ends in a change of the
+  // button window's state: the shell's (click, menu, show desktop, Alt+Tab)
+  // and ShowWindow on it from any program. Minimised: every other visible
+  // window of the program hides (the forms and an open report), keeping its
+  // place and its focus; the button stays. Restored: they show again where
+  // they were, in their order, and the main form, or the report over it,
+  // comes to the front with the focus it had.
+  void ButtonWindowStateChanged(bool minimized);
 
   // Handles a failure caught where a message was delivered: guards, then the
   // report. `sender` is not used.
@@ -125,11 +135,19 @@ class TApplication {
 
   // The main form, or the modal report over it, takes the activation.
   void ActivateMainForm();
+  void ShowHiddenWindows();
+
+  struct HiddenWindow {
+    HWND window;  // not owned
+    bool iconic;  // minimised itself (ShowWindow): restored as it shows
+  };
 
   // Shared resource icons at the system's big and small sizes: not destroyed.
   HICON icon = nullptr;
   HICON smallIcon = nullptr;
-  std::vector<HWND> hiddenForms;  // not owned: shown again by Restore
+  // The windows hidden with the button window's minimising, top first.
+  std::vector<HiddenWindow> hiddenWindows;
+  bool minimized = false;  // the button window's state as last seen
   // Declared first, so the forms it owns go before it.
   std::optional<ApplicationWindow> buttonWindow;
   std::vector<std::unique_ptr<gui::TForm>> components;

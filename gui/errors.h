@@ -82,8 +82,9 @@ void Deliver(Action&& action) noexcept {
 void SetCloseHandler(std::function<void(TForm&)> handler);
 
 // What minimising a form does (its minimise box, the system menu, Win+Down:
-// SC_MINIMIZE): the application decides. Without a handler the form
-// minimises itself.
+// SC_MINIMIZE, before the form changes): the application decides. Without a
+// handler the form minimises itself. A form minimised another way
+// (ShowWindow) calls the handler once it is minimised.
 void SetMinimizeHandler(std::function<void(TForm&)> handler);
 
 namespace detail {

@@ -212,6 +212,9 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (const LRESULT answer = AnswerFormObject(Handle(), wParam)) return answer;
       }
       break;
+    case WM_WINDOWPOSCHANGED:
+      OnWindowPosChanged();
+      break;
     default:
       break;
   }
@@ -224,6 +227,17 @@ bool TForm::OnSysCommand(WPARAM command) {
   if (!handler) return false;
   handler(*this);
   return true;
+}
+
+void TForm::OnWindowPosChanged() {
+  // Minimised without the system command (ShowWindow from another program,
+  // say): the form is minimised, and the minimise handler decides the rest
+  // as for the command.
+  const bool nowIconic = IsIconic(Handle()) != FALSE;
+  const bool minimized = nowIconic && !iconic;
+  iconic = nowIconic;
+  if (!minimized) return;
+  if (const auto& handler = detail::MinimizeHandler()) handler(*this);
 }
 
 void TForm::OnPaint() {

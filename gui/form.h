@@ -130,6 +130,7 @@ class TForm : public TObject, public Window {
   void OnCommand(HWND control, WORD code);
   bool OnActivate(bool active);
   bool OnSysCommand(WPARAM command);
+  void OnWindowPosChanged();
 
   std::string caption;
   gui::Font font;
@@ -140,6 +141,7 @@ class TForm : public TObject, public Window {
   std::vector<TRadioButton*> radioButtons;
   KeyboardNavigation navigation;
   HWND lastFocus = nullptr;  // not owned: one of the controls' windows
+  bool iconic = false;       // as at the last change of place or state
   std::map<std::string, int, std::less<>> controlLayoutLines;
   int formLayoutLine = 0;
 };

@@ -75,6 +75,23 @@ for loc in sk_SK en_US; do
   fi
 done
 
+# Wine's own fonts (Debian's fonts-wine): Marlett, whose glyphs are the title
+# bar's minimise, maximise and close boxes, Tahoma and the rest. Wine looks
+# for them in its data folder through a Windows path, which Debian's layout
+# makes "Z:\usr\lib\wine\..\..\share\wine\fonts"; Wine refuses a path
+# with ".." in it, so it finds none of them, and the boxes came out as the
+# letters "0", "1" and "r" in a fallback font. The Windows fonts folder of the
+# prefix is searched as on Windows: the fonts are copied there.
+wine_fonts=/usr/share/wine/fonts
+install_wine_fonts() {
+  local folder=$1/drive_c/windows/Fonts font
+  [ -f "$wine_fonts/marlett.ttf" ] || { echo "Wine's fonts are missing: install fonts-wine" >&2; exit 1; }
+  mkdir -p "$folder"
+  for font in "$wine_fonts"/*; do
+    [ -f "$folder/${font##*/}" ] || cp "$font" "$folder/"
+  done
+}
+
 # Display: a fresh Xvfb on the first free number.
 if [ -z "${BMI_KEEP_DISPLAY:-}" ]; then
   n=90
@@ -95,6 +112,7 @@ if [ ! -f "$WINEPREFIX/.bmi-ready" ]; then
   "$wineserver" -w
   touch "$WINEPREFIX/.bmi-ready"
 fi
+install_wine_fonts "$WINEPREFIX"
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w 2>/dev/null || true
 # The server's own messages (a list of what it still held when it was stopped
@@ -192,6 +210,7 @@ if [ -n "${BMI_WINE32:-}" ]; then
     end_prefix_processes "$BMI_WINE32_PREFIX"
     rm -rf "$BMI_WINE32_PREFIX"
     cp -a "$template" "$BMI_WINE32_PREFIX"
+    install_wine_fonts "$BMI_WINE32_PREFIX"
     server32 "$BMI_WINE32_PREFIX" -p 2>"$BMI_WINE32_PREFIX.server.log"
     "$wine32" hostname.exe >/dev/null 2>&1 </dev/null &
     local first=$! deadline=$((SECONDS + 300))

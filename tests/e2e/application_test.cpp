@@ -61,14 +61,16 @@ TEST_F(Application, OneTaskBarButtonTitledWithTheProgramName) {
 }
 
 // ---------------------------------------------------------------------------
-// The task-bar button. Wine here has no task bar: the tests do what the
-// shell does with the window that carries the button (WM_SYSCOMMAND
-// SC_MINIMIZE and SC_RESTORE, activation) and count the windows it would
-// give a button.
+// The task-bar button. Wine here has no task bar and no shell: the tests do
+// what the shell does with the window that carries the button (its system
+// commands, ShowWindow, SwitchToThisWindow, activation), with another
+// program's window on the desktop, and count the windows it would give a
+// button.
 
-// Waits (bounded) until `done` holds.
+// Waits (bounded) until `done` holds. Without a window manager Wine waits
+// about 2 s as each window hides.
 template <class Condition>
-bool WaitUntil(Condition done, DWORD timeoutMs = 5000) {
+bool WaitUntil(Condition done, DWORD timeoutMs = 15000) {
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
   while (!done()) {
     if (GetTickCount64() > deadline) return false;
@@ -77,13 +79,63 @@ bool WaitUntil(Condition done, DWORD timeoutMs = 5000) {
   return true;
 }
 
-enum class MinimizeBy { MinimizeBox, ButtonClick };
+// One way the shell, or a tool, minimises or restores the program. `button`
+// is the window with the task-bar button, `main` the main window.
+struct ShellStep {
+  const char* name;
+  void (*send)(HWND button, HWND main);
+};
 
-const char* MinimizeName(MinimizeBy by) { return by == MinimizeBy::MinimizeBox ? "minimize_box" : "task_bar_button"; }
+// Minimising. The button's window is minimised in every row; where the row
+// minimises the main window itself, the program must follow with the rest.
+const ShellStep kMinimizeBy[] = {
+    // The title bar's minimise box, the main window's system menu and
+    // Win+Down send SC_MINIMIZE to the main window.
+    {"minimize_box", [](HWND, HWND main) { PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0); }},
+    // A click on the active program's button, and "Minimize" on the button's
+    // menu, send it to the button's window.
+    {"button", [](HWND button, HWND) { PostMessageW(button, WM_SYSCOMMAND, SC_MINIMIZE, 0); }},
+    // "Show desktop" and Win+M minimise every window with a button, without
+    // activating it, from the shell's process.
+    {"show_desktop", [](HWND button, HWND) { ShowWindowAsync(button, SW_SHOWMINNOACTIVE); }},
+    // Task-bar tools and automation.
+    {"show_window_button", [](HWND button, HWND) { ShowWindow(button, SW_MINIMIZE); }},
+    {"show_window_main", [](HWND, HWND main) { ShowWindow(main, SW_MINIMIZE); }},
+};
 
-void PrintTo(MinimizeBy by, std::ostream* out) { *out << MinimizeName(by); }
+const ShellStep kRestoreBy[] = {
+    // A click on a minimised button, and "Restore" on the button's menu.
+    {"button", [](HWND button, HWND) { PostMessageW(button, WM_SYSCOMMAND, SC_RESTORE, 0); }},
+    // Undoing "show desktop", Win+Shift+M.
+    {"show_desktop_undo", [](HWND button, HWND) { ShowWindowAsync(button, SW_RESTORE); }},
+    // Alt+Tab and Win+Tab switch to the window with the button.
+    {"alt_tab", [](HWND button, HWND) { SwitchToThisWindow(button, TRUE); }},
+    {"show_window_restore", [](HWND button, HWND) { ShowWindow(button, SW_RESTORE); }},
+    {"show_window_shownormal", [](HWND button, HWND) { ShowWindow(button, SW_SHOWNORMAL); }},
+};
 
-class TaskBarButton : public Application, public ::testing::WithParamInterface<MinimizeBy> {
+// Each minimising way once, each restoring way once.
+struct MinimizeRestore {
+  const ShellStep* minimize;
+  const ShellStep* restore;
+};
+
+std::vector<MinimizeRestore> MinimizeRestoreRows() {
+  std::vector<MinimizeRestore> rows;
+  for (const ShellStep& minimize : kMinimizeBy) rows.push_back({&minimize, &kRestoreBy[0]});
+  for (const ShellStep& restore : kRestoreBy) {
+    if (&restore != &kRestoreBy[0]) rows.push_back({&kMinimizeBy[1], &restore});
+  }
+  return rows;
+}
+
+std::string RowName(const MinimizeRestore& row) {
+  return std::string(row.minimize->name) + "_then_" + row.restore->name;
+}
+
+void PrintTo(const MinimizeRestore& row, std::ostream* out) { *out << RowName(row); }
+
+class TaskBarButton : public Application, public ::testing::WithParamInterface<MinimizeRestore> {
  protected:
   HWND ButtonWindow() {
     const std::vector<HWND> buttons = App().TaskBarWindows();
@@ -98,30 +150,34 @@ class TaskBarButton : public Application, public ::testing::WithParamInterface<M
     EXPECT_EQ(client.right - client.left, 332);
     EXPECT_EQ(client.bottom - client.top, 392);
   }
+
+  // The program as one: every window but the button's hidden, the button
+  // minimised and still the only one.
+  void ExpectMinimized(HWND button) {
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(button) != FALSE; }))
+        << "the button's window is not minimised; main window visible " << IsWindowVisible(App().MainWindow())
+        << ", minimised " << IsIconic(App().MainWindow());
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(App().MainWindow()); }))
+        << "the main window still shows, minimised " << IsIconic(App().MainWindow());
+    EXPECT_EQ(App().TaskBarWindows(), std::vector<HWND>{button}) << "one button while minimised";
+    // The system hands the activation on after the window has hidden.
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() != App().MainWindow(); }))
+        << "the hidden main window is still the foreground window";
+  }
 };
 
-TEST_P(TaskBarButton, MinimiseKeepsTheButtonAndRestoreBringsTheWindowBack) {
+TEST_P(TaskBarButton, MinimisesAndRestoresTheProgramAsOne) {
+  const OtherProgramWindow other;
   const HWND edit2 = App().Control("Edit2");
   App().Click(edit2);
   ASSERT_EQ(App().Focus(), edit2);
   const HWND button = ButtonWindow();
   ASSERT_NE(button, nullptr) << App().TaskBarWindows().size() << " windows with a button before";
 
-  // The minimise box (or the system menu, Win+Down) sends SC_MINIMIZE to
-  // the main window; a click on the button of the active program sends it to
-  // the button's window.
-  const HWND target = GetParam() == MinimizeBy::MinimizeBox ? App().MainWindow() : button;
-  ASSERT_TRUE(PostMessageW(target, WM_SYSCOMMAND, SC_MINIMIZE, 0));
-  ASSERT_TRUE(WaitUntil([&] { return IsIconic(button) != FALSE; }))
-      << "the button's window is not minimised; main window visible " << IsWindowVisible(App().MainWindow())
-      << ", minimised " << IsIconic(App().MainWindow());
-  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(App().MainWindow()) || IsIconic(App().MainWindow()); }))
-      << "the main window still shows";
-  EXPECT_EQ(App().TaskBarWindows(), std::vector<HWND>{button}) << "one button while minimised";
-  EXPECT_NE(GetForegroundWindow(), App().MainWindow());
+  GetParam().minimize->send(button, App().MainWindow());
+  ASSERT_NO_FATAL_FAILURE(ExpectMinimized(button));
 
-  // A click on a minimised button: the shell sends SC_RESTORE.
-  ASSERT_TRUE(PostMessageW(button, WM_SYSCOMMAND, SC_RESTORE, 0));
+  GetParam().restore->send(button, App().MainWindow());
   ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == App().MainWindow(); }))
       << "the foreground window is " << App().Describe(GetForegroundWindow());
   App().Settle();
@@ -137,8 +193,61 @@ TEST_P(TaskBarButton, MinimiseKeepsTheButtonAndRestoreBringsTheWindowBack) {
   EXPECT_EQ(App().Text(edit2), "7");
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, TaskBarButton, ::testing::Values(MinimizeBy::MinimizeBox, MinimizeBy::ButtonClick),
-                         [](const auto& row) { return std::string(MinimizeName(row.param)); });
+INSTANTIATE_TEST_SUITE_P(Ways, TaskBarButton, ::testing::ValuesIn(MinimizeRestoreRows()),
+                         [](const auto& row) { return RowName(row.param); });
+
+// The failure report is open, so the main window is disabled and the task-bar
+// button is the way to minimise. The report hides with the program and comes
+// back with it, in front, with the focus it had and its answer pending; OK
+// then returns to the main window as it always does.
+class ReportWhileMinimized : public TaskBarButton {};
+
+TEST_P(ReportWhileMinimized, HidesAndComesBackWithTheProgram) {
+  const OtherProgramWindow other;
+  const HWND report = OpenReport(App());
+  ASSERT_NE(report, nullptr);
+  // The focus moves to the report's second button, so its return is seen.
+  App().Key(VK_TAB);
+  const HWND reportFocus = App().Focus();
+  ASSERT_NE(reportFocus, nullptr);
+  ASSERT_NE(GetDlgCtrlID(reportFocus), IDOK) << "Tab left the focus on " << App().Describe(reportFocus);
+  const HWND button = ButtonWindow();
+  ASSERT_NE(button, nullptr);
+
+  GetParam().minimize->send(button, App().MainWindow());
+  ASSERT_TRUE(WaitUntil([&] { return IsIconic(button) && !IsWindowVisible(report); }))
+      << "report visible " << IsWindowVisible(report) << ", button minimised " << IsIconic(button);
+  ASSERT_NO_FATAL_FAILURE(ExpectMinimized(button));
+  EXPECT_TRUE(IsWindow(report)) << "the report is still open, hidden";
+
+  GetParam().restore->send(button, App().MainWindow());
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == report; }))
+      << "the foreground window is " << App().Describe(GetForegroundWindow()) << "\n"
+      << App().Seen();
+  App().Settle();
+  EXPECT_TRUE(IsWindowVisible(report));
+  EXPECT_TRUE(IsWindowVisible(App().MainWindow()));
+  EXPECT_FALSE(IsWindowEnabled(App().MainWindow())) << "the answer is still pending";
+  EXPECT_EQ(App().Focus(), reportFocus) << "the focus is on " << App().Describe(App().Focus());
+  EXPECT_EQ(App().OtherWindows(), std::vector<HWND>{report});
+  EXPECT_EQ(App().TaskBarWindows(), std::vector<HWND>{button}) << "one button after";
+  ExpectAtItsPlace();
+
+  App().Click(GetDlgItem(report, IDOK));
+  ASSERT_TRUE(App().ReportCloses(report));
+  ASSERT_TRUE(App().Running());
+  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == App().MainWindow(); }))
+      << "the foreground window is " << App().Describe(GetForegroundWindow());
+  EXPECT_TRUE(IsWindowEnabled(App().MainWindow()));
+  EXPECT_EQ(App().Focus(), App().Control("Button1")) << "the focus is on " << App().Describe(App().Focus());
+}
+
+// Through the button, as the user does it; and by show desktop and Alt+Tab,
+// which reach the button's window from outside.
+INSTANTIATE_TEST_SUITE_P(Ways, ReportWhileMinimized,
+                         ::testing::Values(MinimizeRestore{&kMinimizeBy[1], &kRestoreBy[0]},
+                                           MinimizeRestore{&kMinimizeBy[2], &kRestoreBy[2]}),
+                         [](const auto& row) { return RowName(row.param); });
 
 // Alt+Tab or a click on the button while the window shows: the shell
 // activates the button's window, and the main window takes the activation

@@ -769,4 +769,45 @@ std::optional<DWORD> Program::WaitForExit(DWORD timeoutMs) const {
 
 void ProgramTest::SetUp() { program = std::make_unique<Program>(Options()); }
 
+// ---------------------------------------------------------------------------
+// Helpers shared by the tests
+
+HWND OpenReport(Program& program) {
+  for (auto [field, text] : {std::pair{"Edit1", "Peter"}, {"Edit2", "70"}, {"Edit3", "abc"}}) {
+    program.Click(program.Control(field));
+    program.Type(text);
+  }
+  program.Click(program.Control("RadioButton1"));
+  program.Click(program.Control("Button1"));
+  return program.WaitForReport();
+}
+
+OtherProgramWindow::OtherProgramWindow()
+    : thread([this] {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"BmiE2eOtherProgram";
+        RegisterClassW(&windowClass);
+        HWND created =
+            CreateWindowExW(0, windowClass.lpszClassName, L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600,
+                            400, 300, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+        threadId = GetCurrentThreadId();
+        window = created;
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+          if (message.message == WM_APP) break;
+          TranslateMessage(&message);
+          DispatchMessageW(&message);
+        }
+        DestroyWindow(created);
+      }) {
+  while (!window.load()) Sleep(10);
+}
+
+OtherProgramWindow::~OtherProgramWindow() {
+  PostThreadMessageW(threadId.load(), WM_APP, 0, 0);
+  thread.join();
+}
+
 }  // namespace e2e

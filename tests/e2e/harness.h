@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -195,6 +197,27 @@ class Program {
   PROCESS_INFORMATION processInfo{};
   HWND mainWindow = nullptr;
   std::filesystem::path copyFolder;
+};
+
+// Opens the failure report over the main window: "vypočítaj" with a height
+// that is no number. The focus is then on "vypočítaj"; returns the report.
+HWND OpenReport(Program& program);
+
+// A top-level window of another program (this test process) on the desktop,
+// with a thread of its own that serves its messages.
+class OtherProgramWindow {
+ public:
+  OtherProgramWindow();
+  ~OtherProgramWindow();
+  OtherProgramWindow(const OtherProgramWindow&) = delete;
+  OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
+
+  HWND Handle() const { return window.load(); }
+
+ private:
+  std::atomic<HWND> window{nullptr};
+  std::atomic<DWORD> threadId{0};
+  std::thread thread;
 };
 
 // Each test gets a fresh program, ended in TearDown whatever happened.

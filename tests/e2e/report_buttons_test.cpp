@@ -4,12 +4,10 @@
 // close box Cancel; in the task dialog (where visual styles are on) and in the
 // plain dialog (the build whose controls have the classic look). Then the
 // activation after OK, with another program's window on the desktop.
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/report_dialog.h"
@@ -63,18 +61,6 @@ std::vector<HWND> Buttons(HWND report) {
     }
   }
   return buttons;
-}
-
-// Opens the report over the main window: "vypočítaj" with a height that is
-// no number. The focus is then on "vypočítaj".
-HWND OpenReport(Program& program) {
-  for (auto [field, text] : {std::pair{"Edit1", "Peter"}, {"Edit2", "70"}, {"Edit3", "abc"}}) {
-    program.Click(program.Control(field));
-    program.Type(text);
-  }
-  program.Click(program.Control("RadioButton1"));
-  program.Click(program.Control("Button1"));
-  return program.WaitForReport();
 }
 
 // Whether the report is the program's plain dialog: it alone holds the text
@@ -158,47 +144,6 @@ INSTANTIATE_TEST_SUITE_P(Table, ReportButtons,
                          [](const auto& row) {
                            return std::string(LookName(std::get<0>(row.param))) + "_" + std::get<1>(row.param).name;
                          });
-
-// A top-level window of another program (this test process) on the desktop,
-// with a thread of its own that serves its messages.
-class OtherProgramWindow {
- public:
-  OtherProgramWindow()
-      : thread([this] {
-          WNDCLASSW windowClass{};
-          windowClass.lpfnWndProc = DefWindowProcW;
-          windowClass.hInstance = GetModuleHandleW(nullptr);
-          windowClass.lpszClassName = L"BmiE2eOtherProgram";
-          RegisterClassW(&windowClass);
-          HWND created =
-              CreateWindowExW(0, windowClass.lpszClassName, L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600,
-                              400, 300, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
-          threadId = GetCurrentThreadId();
-          window = created;
-          MSG message;
-          while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-            if (message.message == WM_APP) break;
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-          }
-          DestroyWindow(created);
-        }) {
-    while (!window.load()) Sleep(10);
-  }
-  ~OtherProgramWindow() {
-    PostThreadMessageW(threadId.load(), WM_APP, 0, 0);
-    thread.join();
-  }
-  OtherProgramWindow(const OtherProgramWindow&) = delete;
-  OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
-
-  HWND Handle() const { return window.load(); }
-
- private:
-  std::atomic<HWND> window{nullptr};
-  std::atomic<DWORD> threadId{0};
-  std::thread thread;
-};
 
 class ReportActivation : public ::testing::TestWithParam<Look> {};
 

@@ -1,5 +1,7 @@
 // The main window as its user meets it: the real program, driven by keyboard
 // and mouse input, checked by what the screen shows.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -564,6 +566,84 @@ TEST_F(MainWindow, ResizingMovesNoControlAndKeepsThePanel) {
       EXPECT_TRUE(App().PanelShows(computed, size.why));
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// The title bar's boxes are glyphs of the system's symbol font, Marlett: the
+// close box is its "r", a cross. Where the font cannot be found, the system
+// draws the same characters in another face, and the boxes show the letters
+// "0", "1" and "r".
+
+// The face that the session gives for a font asked for by name.
+std::wstring FaceGivenFor(const wchar_t* face, BYTE charSet) {
+  LOGFONTW description{};
+  description.lfHeight = -13;
+  description.lfCharSet = charSet;
+  wcsncpy(description.lfFaceName, face, LF_FACESIZE - 1);
+  const HFONT font = CreateFontIndirectW(&description);
+  if (!font) return L"(CreateFontIndirectW failed)";
+  const HDC dc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ previous = SelectObject(dc, font);
+  wchar_t given[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, given);
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  DeleteObject(font);
+  return given;
+}
+
+TEST(SymbolFont, TheSessionFindsMarlett) { EXPECT_EQ(Narrow(FaceGivenFor(L"Marlett", SYMBOL_CHARSET)), "Marlett"); }
+
+// The close box's glyph, from the screen: the dark pixels inside the box's
+// face, the box's own 3D edges left out. A cross is the same mirrored left to
+// right and top to bottom; a letter r is neither.
+TEST_F(MainWindow, CaptionCloseBoxIsACrossNotALetter) {
+  RECT frame{};
+  ASSERT_TRUE(GetWindowRect(App().MainWindow(), &frame));
+  // The close box is the right end of the caption, inside the sizing frame:
+  // SM_CXSIZE by SM_CYSIZE, drawn 2 pixels in from the caption's edges.
+  const int right = frame.right - GetSystemMetrics(SM_CXFRAME) - 2;
+  const int top = frame.top + GetSystemMetrics(SM_CYFRAME) + 2;
+  const RECT box{right - GetSystemMetrics(SM_CXSIZE) + 2, top, right, top + GetSystemMetrics(SM_CYSIZE) - 4};
+  // The face inside the box's two-pixel edges.
+  const RECT face{box.left + 2, box.top + 2, box.right - 2, box.bottom - 2};
+  const Picture picture = CaptureScreen(face);
+
+  const auto dark = [](std::uint32_t pixel) {
+    const int sum =
+        static_cast<int>((pixel >> 16) & 0xFF) + static_cast<int>((pixel >> 8) & 0xFF) + static_cast<int>(pixel & 0xFF);
+    return sum < 3 * 0x60;
+  };
+  int left = picture.width, topRow = picture.height, rightCol = -1, bottom = -1;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (!dark(picture.At(x, y))) continue;
+      left = std::min(left, x);
+      rightCol = std::max(rightCol, x);
+      topRow = std::min(topRow, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  std::string drawn;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) drawn += dark(picture.At(x, y)) ? '#' : '.';
+    drawn += '\n';
+  }
+  ASSERT_GE(rightCol, left) << "no glyph in the close box:\n" << drawn;
+  int count = 0;
+  int unmatched = 0;
+  for (int y = topRow; y <= bottom; ++y) {
+    for (int x = left; x <= rightCol; ++x) {
+      if (!dark(picture.At(x, y))) continue;
+      ++count;
+      const bool mirroredX = dark(picture.At(left + rightCol - x, y));
+      const bool mirroredY = dark(picture.At(x, topRow + bottom - y));
+      if (!mirroredX || !mirroredY) ++unmatched;
+    }
+  }
+  EXPECT_GE(rightCol - left, 4) << drawn;
+  EXPECT_GE(bottom - topRow, 4) << drawn;
+  EXPECT_EQ(unmatched, 0) << unmatched << " of " << count << " glyph pixels have no mirror image:\n" << drawn;
 }
 
 // ---------------------------------------------------------------------------

@@ -47,7 +47,7 @@ std::optional<ReportAnswer> ShowTaskDialog(TaskDialogIndirectFunction taskDialog
   config.pszContent = text.c_str();
   config.nDefaultButton = IDOK;
   int button = IDCANCEL;
-  if (FAILED(taskDialog(&config, &button, nullptr, nullptr))) return std::nullopt;
+  if (FAILED(gui::acquire::TaskDialogIndirect(taskDialog, &config, &button, nullptr, nullptr))) return std::nullopt;
   return button == IDOK ? ReportAnswer::kOk : ReportAnswer::kCancel;
 }
 
@@ -158,7 +158,8 @@ void LayOut(HWND dialog) {
 INT_PTR CALLBACK PlainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
-      SendDlgItemMessageW(dialog, kIconId, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_ERROR)), 0);
+      SendDlgItemMessageW(dialog, kIconId, STM_SETICON,
+                          reinterpret_cast<WPARAM>(gui::acquire::LoadIconW(nullptr, IDI_ERROR)), 0);
       LayOut(dialog);
       return TRUE;  // the focus goes to the default button, OK
     case WM_COMMAND:
@@ -181,7 +182,8 @@ ReportAnswer ShowPlainDialog(HWND owner, const std::wstring& title, const std::w
   dialog.Item(SS_LEFT | SS_NOPREFIX, kTextId, kStaticClass, text.c_str());
   dialog.Item(BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK, kButtonClass, kOkCaption);
   dialog.Item(BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, kButtonClass, kCancelCaption);
-  const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.Get(), owner, PlainDialogProc, 0);
+  const INT_PTR result =
+      gui::acquire::DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.Get(), owner, PlainDialogProc, 0);
   return result == IDOK ? ReportAnswer::kOk : ReportAnswer::kCancel;
 }
 

@@ -1,0 +1,14 @@
+// The acquisition switch of the fault-injection build of the program (see
+// fault_switch.cpp), as its main routine reads it.
+#pragma once
+
+namespace faults {
+
+// Acquisitions passed so far, the failed ones included.
+unsigned long Passed() noexcept;
+
+// The number of the acquisition that was made to fail first; 0 while none
+// was.
+unsigned long FirstFailed() noexcept;
+
+}  // namespace faults

@@ -126,9 +126,17 @@ void LayOut(HWND dialog) {
     }
     DrawTextW(dc.Get(), text.c_str(), length, &textArea, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   } catch (const gui::Win32Error&) {
-    // Inside the dialog's procedure: nothing may leave it. The text is then
-    // laid out with no height of its own, as the system leaves a failed
-    // measurement.
+    // Inside the dialog's procedure: nothing may leave it. Without a DC to
+    // measure in, the text still gets room: each of its lines, wrapped at
+    // about 60 characters, at the height of a small caption, which is never
+    // less than a line of the dialog's font.
+    int lines = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+      const std::size_t end = std::min(text.find(L'\r', start), text.size());
+      lines += 1 + static_cast<int>((end - start) / 60);
+      start = end + 1;
+    }
+    textArea.bottom = lines * GetSystemMetrics(SM_CYSMCAPTION);
   }
   const int textWidth = textArea.right - textArea.left;
   const int textHeight = textArea.bottom - textArea.top;

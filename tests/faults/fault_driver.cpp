@@ -9,12 +9,14 @@
 // USER objects return to their counts before the command, and the next
 // computation draws the right result.
 //
-//   fault_driver [--points FIRST-LAST] [--no-kinds] [--planted]
+//   fault_driver [--points FIRST-LAST] [--no-points] [--no-kinds] [--planted]
 //
-// One line per point that falls short, then "faults: K points, S survived".
-// --planted runs the program with a planted leak on every failure path and
-// exits 0 only when the walk catches it at every point where a failure was
-// injected.
+// One line per point, then "faults: K points, S survived". --points limits
+// the walk to those points, --no-points leaves it out (the plain report's
+// points and the kinds still run), --no-kinds leaves out the kinds.
+// --planted runs the program with a planted leak on every failure path (the
+// points of the commands unless --points says otherwise) and exits 0 only
+// when the walk catches it at every point that failed during a command.
 #include "../e2e/harness.h"
 
 #include "gui/win32.h"
@@ -41,6 +43,7 @@ namespace {
 
 constexpr DWORD kStepDeadlineMs = 30000;
 constexpr DWORD kPollMs = 5;
+constexpr DWORD kAskMs = 500;
 constexpr wchar_t kFaultsMessage[] = L"bmi-kalkulacka faults";
 constexpr DWORD kStartUpFailureExitCode = 217;
 
@@ -127,6 +130,19 @@ BOOL CALLBACK CollectTopLevel(HWND window, LPARAM data) {
   return TRUE;
 }
 
+constexpr char kNoRoom[] = "[without room] ";
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM data) {
+  reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
+  return TRUE;
+}
+
+std::vector<HWND> Children(HWND window) {
+  std::vector<HWND> children;
+  EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
 std::wstring ClassOf(HWND window) {
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
@@ -141,6 +157,13 @@ struct Point {
   bool failed = false;
 };
 
+// Where the last log read marked the application initialised: a start-up
+// failure after this point is reported before the program ends.
+unsigned long& initializedAt() {
+  static unsigned long number = 0;
+  return number;
+}
+
 std::vector<Point> ReadLog(const std::wstring& path) {
   std::vector<Point> points;
   std::ifstream file(std::filesystem::path(path), std::ios::binary);
@@ -150,6 +173,10 @@ std::vector<Point> ReadLog(const std::wstring& path) {
     Point point;
     std::string failed;
     if (fields >> point.number >> point.kind >> point.function) {
+      if (point.kind == "mark") {
+        if (point.function == "initialized") initializedAt() = point.number;
+        continue;
+      }
       fields >> failed;
       point.failed = failed == "failed";
       points.push_back(point);
@@ -179,6 +206,9 @@ struct Run {
   // The program ended while one of its reports was open: a failure within
   // the handling of another ends it at once.
   bool endedDuringReport = false;
+  unsigned long startUpPoints = 0;            // acquisitions passed once the window is up
+  std::optional<Step> endedIn;                // the step in which the program ended, before "koniec"
+  std::map<Step, unsigned long> passedAfter;  // acquisitions passed by the end of each command
 };
 
 struct Expectation {
@@ -223,6 +253,15 @@ class Session {
     }
     return nullptr;
   }
+  // A report made but not yet shown: a dialog shows itself only once its
+  // loop first finds the queue empty, and that loop repaints the program's
+  // windows before.
+  HWND AnyReport() const {
+    for (HWND window : TopLevelWindows()) {
+      if (ClassOf(window) == L"#32770") return window;
+    }
+    return nullptr;
+  }
   HWND VisibleMainWindow() const {
     for (HWND window : TopLevelWindows()) {
       if (IsWindowVisible(window) && ClassOf(window) == L"gui.TForm") return window;
@@ -230,12 +269,17 @@ class Session {
     return nullptr;
   }
 
+  // Nothing when the program did not answer within the step's time or
+  // ended meanwhile; asked in short waits, so an ending program is seen.
   std::optional<LRESULT> Ask(WPARAM question, LPARAM value = 0) {
-    DWORD_PTR result = 0;
-    if (!main || !SendMessageTimeoutW(main, faultsMessage, question, value, SMTO_NORMAL, kStepDeadlineMs, &result)) {
-      return std::nullopt;
+    const ULONGLONG deadline = GetTickCount64() + kStepDeadlineMs;
+    while (main && IsWindow(main) && program->Running() && GetTickCount64() < deadline) {
+      DWORD_PTR result = 0;
+      if (SendMessageTimeoutW(main, faultsMessage, question, value, SMTO_NORMAL, kAskMs, &result)) {
+        return static_cast<LRESULT>(result);
+      }
     }
-    return static_cast<LRESULT>(result);
+    return std::nullopt;
   }
   unsigned long FirstFailed() { return static_cast<unsigned long>(Ask(kFirstFailed).value_or(0)); }
 
@@ -254,8 +298,13 @@ class Session {
     std::string text;
     HWND ok = nullptr;
     try {
-      for (const auto& [className, childText] : program->ChildTexts(report)) {
-        if (childText.find("Press OK") != std::string::npos) text = childText;
+      for (HWND child : Children(report)) {
+        const std::string childText = program->Text(child);
+        if (childText.find("Press OK") == std::string::npos) continue;
+        RECT area{};
+        GetWindowRect(child, &area);
+        // A text without room on the screen is not shown.
+        text = (IsWindowVisible(child) && area.bottom > area.top && area.right > area.left ? "" : kNoRoom) + childText;
       }
       ok = program->ChildButton(report, "OK");
     } catch (const std::exception&) {
@@ -304,6 +353,12 @@ class Session {
       const auto seen = Ask(kMarker);
       if (!seen) {
         if (!program->Running()) return false;
+        if (!IsWindow(main)) {
+          // Its window is gone: the program is on its way out.
+          if (program->WaitForExit(kStepDeadlineMs)) return false;
+          Fail("the program destroyed its window but did not end within " + std::to_string(kStepDeadlineMs / 1000) +
+               " s");
+        }
         Fail("the program did not answer within " + std::to_string(kStepDeadlineMs / 1000) + " s");
       }
       if (*seen != marker) {
@@ -314,8 +369,12 @@ class Session {
       // to come may fail too.
       program->Settle();
       if (!program->Running()) return false;
-      if (HWND report = VisibleReport()) {
-        AnswerReport(report, run);
+      if (HWND report = AnyReport()) {
+        const ULONGLONG shown = GetTickCount64() + kStepDeadlineMs;
+        while (IsWindow(report) && !IsWindowVisible(report) && program->Running()) {
+          if (GetTickCount64() > shown) Fail("a report was made but never shown");
+          Sleep(kPollMs);
+        }
         continue;
       }
       return true;
@@ -479,12 +538,14 @@ Run Session::Walk(const Expectation& expect) {
   const auto shortfall = [&](const std::string& what) { run.shortfalls.push_back(what); };
   bool commandsLeft = true;
   const auto ended = [&](Step step) {
+    run.endedIn = step;
     run.exitCode = program->WaitForExit(kStepDeadlineMs);
     if (!run.failedIn) run.failedIn = step;
   };
   try {
     // Start-up.
     const bool up = StartUp(run);
+    if (up) run.startUpPoints = static_cast<unsigned long>(Ask(kPassed).value_or(0));
     if (!up || (main && FirstFailed() != 0)) run.failedIn = Step::kStartUp;
     if (!up) {
       ended(Step::kStartUp);
@@ -510,6 +571,7 @@ Run Session::Walk(const Expectation& expect) {
         break;
       }
       const Counts after = Measure();
+      run.passedAfter[step] = static_cast<unsigned long>(Ask(kPassed).value_or(0));
       run.growth[step] = Counts{after.handles - before.handles, after.gdi - before.gdi, after.user - before.user,
                                 after.windowDcs - before.windowDcs};
       if (!failedBefore && FirstFailed() != 0 && !run.failedIn) run.failedIn = step;
@@ -574,14 +636,15 @@ Run Session::Walk(const Expectation& expect) {
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The checks that look at the run as a whole, for a single failed point.
-void JudgePoint(unsigned long number, Run& run) {
+// `plainReport`: the task dialog fails throughout and the point is one of
+// the plain report's own: the report may go on without what failed (its
+// symbol, its measured layout) as long as it shows its text, and one that
+// cannot be made at all ends the program with 0, as any answer but OK does.
+void JudgePoint(unsigned long number, unsigned long initialized, Run& run, bool plainReport = false) {
   const auto shortfall = [&](const std::string& what) { run.shortfalls.push_back(what); };
   const Point* failed = nullptr;
   for (const Point& point : run.log) {
-    if (point.failed) {
-      failed = &point;
-      break;
-    }
+    if (point.failed && point.number == number) failed = &point;
   }
   if (!failed) {
     if (run.exitCode && *run.exitCode != 0) {
@@ -589,7 +652,6 @@ void JudgePoint(unsigned long number, Run& run) {
     }
     return;  // not reached in this run: the session passed fewer points
   }
-  if (failed->number != number) shortfall("point " + std::to_string(failed->number) + " failed instead");
   const std::string& function = failed->function;
   const Step step = run.failedIn.value_or(Step::kClose);
   // A report that names what failed: the call, or the canvas's own failure
@@ -600,7 +662,32 @@ void JudgePoint(unsigned long number, Run& run) {
   };
   bool named = false;
   for (const auto& text : run.reports) named = named || names(text);
-  const bool byDesign = kDegradesByDesign.count(function) != 0;
+  bool byDesign = kDegradesByDesign.count(function) != 0;
+  // A report was open when the point failed: a dialog was made in the same
+  // step before it. A program that ends then with 0 ended as a failure
+  // within the handling of another ends it, also when it ended before the
+  // walk saw the report.
+  unsigned long stepStart = run.startUpPoints;
+  for (Step command : kCommands) {
+    if (command == step) break;
+    if (run.passedAfter.count(command)) stepStart = run.passedAfter.at(command);
+  }
+  const bool reportOpen = std::any_of(run.log.begin(), run.log.end(), [&](const Point& point) {
+    return point.number > stepStart && point.number < failed->number && !point.failed &&
+           (point.function == "DialogBoxIndirectParamW" || point.function == "TaskDialogIndirect");
+  });
+  if (run.exitCode == 0u && reportOpen && run.endedIn == step && step != Step::kStartUp) run.endedDuringReport = true;
+  if (plainReport && step == Step::kReport) {
+    const bool shown =
+        !run.reports.empty() && Contains(run.reports.front(), "Press OK") && !Contains(run.reports.front(), kNoRoom);
+    if (function == "DialogBoxIndirectParamW") {
+      if (run.exitCode != 0u || !run.reports.empty())
+        shortfall("a report that could not be made did not end the program with 0");
+      return;
+    }
+    if (!shown && !run.endedDuringReport) shortfall("the report did not show its text");
+    byDesign = byDesign || shown;
+  }
 
   if (!run.exitCode) {
     shortfall("did not end");
@@ -609,7 +696,13 @@ void JudgePoint(unsigned long number, Run& run) {
     // or the window comes up after the creation handler's report and the
     // program ends normally.
     if (*run.exitCode == kStartUpFailureExitCode) {
-      if (!run.reports.empty() && !named) shortfall("the start-up report does not name " + function);
+      if (number > initialized && !named) {
+        shortfall(run.reports.empty() ? "ended with 217 without a report"
+                                      : "the start-up report does not name " + function);
+      }
+      if (number <= initialized && !run.reports.empty()) {
+        shortfall("a report before the application was initialised");
+      }
     } else if (*run.exitCode == 0) {
       if (!byDesign && !named) shortfall("start-up went on without a report naming " + function);
     } else {
@@ -649,6 +742,7 @@ int wmain(int argc, wchar_t** argv) {
   unsigned long first = 1;
   unsigned long last = 0;
   bool kinds = true;
+  bool walkPoints = true;
   bool planted = false;
   for (int i = 1; i < argc; ++i) {
     const std::wstring argument = argv[i];
@@ -659,10 +753,12 @@ int wmain(int argc, wchar_t** argv) {
       last = dash == std::wstring::npos ? first : std::wcstoul(range.c_str() + dash + 1, nullptr, 10);
     } else if (argument == L"--no-kinds") {
       kinds = false;
+    } else if (argument == L"--no-points") {
+      walkPoints = false;
     } else if (argument == L"--planted") {
       planted = true;
     } else {
-      std::fprintf(stderr, "usage: fault_driver [--points FIRST-LAST] [--no-kinds] [--planted]\n");
+      std::fprintf(stderr, "usage: fault_driver [--points FIRST-LAST] [--no-points] [--no-kinds] [--planted]\n");
       return 2;
     }
   }
@@ -678,6 +774,7 @@ int wmain(int argc, wchar_t** argv) {
     expect.countRun = true;
     counted = session.Walk(expect);
   }
+  const unsigned long initialized = initializedAt();
   // The same with the plain report dialog in place of the task dialog, for
   // what a first plain dialog keeps (the system's caches).
   Run plainReport;
@@ -696,15 +793,18 @@ int wmain(int argc, wchar_t** argv) {
   const unsigned long points = counted.passed;
   PrintGrowth(counted, "count run");
   PrintGrowth(plainReport, "plain report");
-  std::printf("faults: the session passes %lu injection points\n", points);
+  std::printf("faults: the session passes %lu injection points, %lu of them before the application is initialised\n",
+              points, initialized);
   if (last == 0 || last > points) last = points;
+  // The planted leak shows only where the program goes on: the commands.
+  if (planted && first == 1) first = counted.startUpPoints + 1;
 
   unsigned long walked = 0;
   unsigned long survived = 0;
   unsigned long notReached = 0;
   unsigned long catchable = 0;  // failed during a command: a planted leak shows
   unsigned long caught = 0;
-  for (unsigned long number = first; number <= last; ++number) {
+  for (unsigned long number = first; walkPoints && number <= last; ++number) {
     const Point* point = number <= counted.log.size() ? &counted.log[number - 1] : nullptr;
     Expectation expect;
     const bool plain = point && point->function == "TaskDialogIndirect";
@@ -714,7 +814,7 @@ int wmain(int argc, wchar_t** argv) {
     try {
       Session session("point=" + std::to_string(number), logPath, planted);
       run = session.Walk(expect);
-      JudgePoint(number, run);
+      JudgePoint(number, initialized, run);
     } catch (const std::exception& failure) {
       run.shortfalls.push_back(std::string("the run could not be made: ") + failure.what());
     }
@@ -734,6 +834,44 @@ int wmain(int argc, wchar_t** argv) {
       for (const auto& what : run.shortfalls)
         std::printf("faults: point %lu %s: %s\n", number, where.c_str(), what.c_str());
     }
+  }
+
+  // The plain report's own points: the same session with the task dialog
+  // failing throughout, each acquisition of the report's step failing in
+  // turn.
+  unsigned long plainWalked = 0;
+  unsigned long plainSurvived = 0;
+  if (!planted && first == 1) {
+    const unsigned long plainFirst = plainReport.startUpPoints + 1;
+    const unsigned long plainLast =
+        plainReport.passedAfter.count(Step::kReport) ? plainReport.passedAfter[Step::kReport] : 0;
+    for (unsigned long number = plainFirst; number <= plainLast; ++number) {
+      const Point* point = number <= plainReport.log.size() ? &plainReport.log[number - 1] : nullptr;
+      if (point && point->function == "TaskDialogIndirect") continue;  // fails throughout already
+      Expectation expect;
+      expect.allowed = &plainReport.growth;
+      expect.singlePoint = true;
+      Run run;
+      try {
+        Session session("kinds=task-dialog;point=" + std::to_string(number), logPath, false);
+        run = session.Walk(expect);
+        JudgePoint(number, initialized, run, true);
+      } catch (const std::exception& failure) {
+        run.shortfalls.push_back(std::string("the run could not be made: ") + failure.what());
+      }
+      ++plainWalked;
+      const std::string where = (point ? point->function + " (" + point->kind + ")" : std::string("?")) + ", " +
+                                (run.failedIn ? NameOf(*run.failedIn) : "not reached");
+      if (run.shortfalls.empty()) {
+        ++plainSurvived;
+        std::printf("faults: plain report, point %lu %s: survived\n", number, where.c_str());
+      } else {
+        for (const auto& what : run.shortfalls) {
+          std::printf("faults: plain report, point %lu %s: %s\n", number, where.c_str(), what.c_str());
+        }
+      }
+    }
+    std::printf("faults: plain report: %lu points, %lu survived\n", plainWalked, plainSurvived);
   }
 
   unsigned long kindsFailed = 0;
@@ -772,6 +910,8 @@ int wmain(int argc, wchar_t** argv) {
                 catchable, caught);
     return catchable > 0 && caught == catchable ? 0 : 1;
   }
-  std::printf("faults: %lu points, %lu survived\n", walked, survived);
-  return survived == walked && kindsFailed == 0 ? 0 : 1;
+  std::printf("faults: kinds: %zu, %lu fell short\n", kinds ? std::size(kKinds) : std::size_t{0}, kindsFailed);
+  // Every point of the session, and the plain report's own.
+  std::printf("faults: %lu points, %lu survived\n", walked + plainWalked, survived + plainSurvived);
+  return survived == walked && plainSurvived == plainWalked && kindsFailed == 0 ? 0 : 1;
 }

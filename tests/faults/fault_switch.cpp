@@ -5,6 +5,7 @@
 //   BMI_FAULTS=count          every acquisition goes on (also when unset)
 //   BMI_FAULTS=point=N        the N-th acquisition fails, once
 //   BMI_FAULTS=kinds=A,B      every acquisition of these kinds fails
+//   BMI_FAULTS=kinds=A;point=N  both
 //   BMI_FAULTS_LOG=FILE       each acquisition adds "N kind function" to FILE,
 //                             with " failed" when it was made to fail
 //   BMI_FAULTS_PLANT=leak     each failure also loses a GDI object: an error
@@ -71,15 +72,18 @@ std::string Environment(const char* name) {
 
 Settings Read() {
   Settings settings;
-  const std::string faults = Environment("BMI_FAULTS");
-  if (faults.rfind("point=", 0) == 0) {
-    settings.point = std::strtoul(faults.c_str() + 6, nullptr, 10);
-  } else if (faults.rfind("kinds=", 0) == 0) {
-    std::string list = faults.substr(6) + ",";
-    for (std::size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1) {
-      const std::string name = list.substr(start, comma - start);
-      for (const KindInfo& info : kKinds) {
-        if (name == info.name) settings.kinds |= 1u << static_cast<unsigned>(info.kind);
+  const std::string faults = Environment("BMI_FAULTS") + ";";
+  for (std::size_t at = 0, end; (end = faults.find(';', at)) != std::string::npos; at = end + 1) {
+    const std::string part = faults.substr(at, end - at);
+    if (part.rfind("point=", 0) == 0) {
+      settings.point = std::strtoul(part.c_str() + 6, nullptr, 10);
+    } else if (part.rfind("kinds=", 0) == 0) {
+      const std::string list = part.substr(6) + ",";
+      for (std::size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1) {
+        const std::string name = list.substr(start, comma - start);
+        for (const KindInfo& info : kKinds) {
+          if (name == info.name) settings.kinds |= 1u << static_cast<unsigned>(info.kind);
+        }
       }
     }
   }
@@ -100,12 +104,11 @@ Settings& Current() {
 unsigned long passed = 0;
 unsigned long firstFailed = 0;
 
-void Log(unsigned long number, const KindInfo& info, const char* function, bool failed) {
+void Log(unsigned long number, const char* kind, const char* function, bool failed) {
   const Settings& settings = Current();
   if (settings.log == INVALID_HANDLE_VALUE) return;
   char line[256];
-  const int length =
-      std::snprintf(line, sizeof line, "%lu %s %s%s\n", number, info.name, function, failed ? " failed" : "");
+  const int length = std::snprintf(line, sizeof line, "%lu %s %s%s\n", number, kind, function, failed ? " failed" : "");
   if (length <= 0) return;
   DWORD written = 0;
   WriteFile(settings.log, line, static_cast<DWORD>(std::min<int>(length, sizeof line - 1)), &written, nullptr);
@@ -115,6 +118,7 @@ void Log(unsigned long number, const KindInfo& info, const char* function, bool 
 
 unsigned long Passed() noexcept { return passed; }
 unsigned long FirstFailed() noexcept { return firstFailed; }
+void Mark(const char* what) noexcept { Log(passed, "mark", what, false); }
 
 }  // namespace faults
 
@@ -128,9 +132,11 @@ DWORD InjectedFailure(Acquisition kind, const char* function) noexcept {
   const KindInfo& info = InfoOf(kind);
   // Written before the call goes on, so a run that ends in it still says
   // where it was.
-  Log(number, info, function, fail);
+  Log(number, info.name, function, fail);
   if (!fail) return 0;
-  if (firstFailed == 0) firstFailed = number;
+  // With a point, the point's failure is the one asked about; the kinds'
+  // failures are the ground it runs on.
+  if (firstFailed == 0 && (settings.point == 0 || number == settings.point)) firstFailed = number;
   if (settings.plantLeak) CreateSolidBrush(RGB(1, 2, 3));
   return info.error;
 }

@@ -49,6 +49,8 @@ void MainRoutine() {
   gui::RequireDerivedFormResource = true;
   gui::GrowWindowDcCache();
   app::Application.Initialize();
+  // From here on a start-up failure is reported before the program ends.
+  faults::Mark("initialized");
   app::Application.CreateForm(window::Form1);
   const UINT faultsMessage = gui::Check(RegisterWindowMessageW(kFaultsMessage), "RegisterWindowMessageW");
   gui::Check(SetWindowSubclass(window::Form1->Handle(), Answer, 1, faultsMessage), "SetWindowSubclass");

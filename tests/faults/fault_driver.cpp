@@ -44,6 +44,7 @@ namespace {
 constexpr DWORD kStepDeadlineMs = 30000;
 constexpr DWORD kPollMs = 5;
 constexpr DWORD kAskMs = 500;
+constexpr DWORD kMeasureMs = 180000;
 constexpr wchar_t kFaultsMessage[] = L"bmi-kalkulacka faults";
 constexpr DWORD kStartUpFailureExitCode = 217;
 
@@ -213,6 +214,11 @@ struct Run {
 
 struct Expectation {
   bool countRun = false;
+  // The point that fails and the count run's steps: the counts are taken
+  // only around the steps where the point may fall (probing them is slow
+  // under emulation).
+  unsigned long point = 0;
+  const struct Run* reference = nullptr;
   // Growth that the count run showed per command, allowed in the others.
   const std::map<Step, Counts>* allowed = nullptr;
   bool singlePoint = false;
@@ -271,8 +277,8 @@ class Session {
 
   // Nothing when the program did not answer within the step's time or
   // ended meanwhile; asked in short waits, so an ending program is seen.
-  std::optional<LRESULT> Ask(WPARAM question, LPARAM value = 0) {
-    const ULONGLONG deadline = GetTickCount64() + kStepDeadlineMs;
+  std::optional<LRESULT> Ask(WPARAM question, LPARAM value = 0, DWORD timeoutMs = kStepDeadlineMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     while (main && IsWindow(main) && program->Running() && GetTickCount64() < deadline) {
       DWORD_PTR result = 0;
       if (SendMessageTimeoutW(main, faultsMessage, question, value, SMTO_NORMAL, kAskMs, &result)) {
@@ -286,9 +292,11 @@ class Session {
   Counts Measure() {
     Counts counts;
     counts.handles = HandleCount(process);
-    counts.gdi = static_cast<long>(Ask(kGdi).value_or(-1));
-    counts.user = static_cast<long>(Ask(kUser).value_or(-1));
-    counts.windowDcs = static_cast<long>(Ask(kWindowDcs).value_or(-1));
+    // Counting by probing Wine's tables takes long under emulation.
+    counts.gdi = static_cast<long>(Ask(kGdi, 0, kMeasureMs).value_or(-1));
+    counts.user = static_cast<long>(Ask(kUser, 0, kMeasureMs).value_or(-1));
+    counts.windowDcs = static_cast<long>(Ask(kWindowDcs, 0, kMeasureMs).value_or(-1));
+    if (counts.gdi < 0 || counts.user < 0 || counts.windowDcs < 0) Fail("the program did not tell its object counts");
     return counts;
   }
 
@@ -511,6 +519,23 @@ bool Session::RunCommand(Step step, Run& run) {
   }
 }
 
+// Whether the counts are taken around `step`: always without a point, else
+// when the count run passed the point in that step or within a few points
+// of it (the repaints' acquisitions are not all at the same place in every
+// run).
+bool Near(const Expectation& expect, Step step) {
+  if (expect.countRun || expect.point == 0 || !expect.reference) return true;
+  constexpr unsigned long kSlack = 4;
+  const Run& reference = *expect.reference;
+  unsigned long start = reference.startUpPoints;
+  for (Step command : kCommands) {
+    const unsigned long end = reference.passedAfter.count(command) ? reference.passedAfter.at(command) : start;
+    if (command == step) return expect.point + kSlack > start && expect.point <= end + kSlack;
+    start = end;
+  }
+  return true;
+}
+
 // What each command leaves in the fields when it succeeds.
 std::vector<std::string> FieldsAfter(Step step, const std::vector<std::string>& before) {
   switch (step) {
@@ -564,13 +589,14 @@ Run Session::Walk(const Expectation& expect) {
       if (!commandsLeft) break;
       const std::size_t reportsBefore = run.reports.size();
       const std::vector<std::string> fieldsBefore = Fields();
-      const Counts before = Measure();
       const bool failedBefore = FirstFailed() != 0;
+      const bool measure = Near(expect, step);
+      const Counts before = measure ? Measure() : Counts{};
       if (!RunCommand(step, run)) {
         ended(step);
         break;
       }
-      const Counts after = Measure();
+      const Counts after = measure ? Measure() : Counts{};
       run.passedAfter[step] = static_cast<unsigned long>(Ask(kPassed).value_or(0));
       run.growth[step] = Counts{after.handles - before.handles, after.gdi - before.gdi, after.user - before.user,
                                 after.windowDcs - before.windowDcs};
@@ -579,7 +605,10 @@ Run Session::Walk(const Expectation& expect) {
 
       // Leaks: the counts return to their values before the command, but
       // for what the same command kept in the run without failures.
-      if (expect.allowed && run.failedIn == step) {
+      if (expect.allowed && run.failedIn == step && !measure) {
+        shortfall(std::string("failed in ") + NameOf(step) + ", where the count run did not pass it: not measured");
+      }
+      if (expect.allowed && run.failedIn == step && measure) {
         const Counts allowed = expect.allowed->count(step) ? expect.allowed->at(step) : Counts{};
         const Counts& grown = run.growth[step];
         if (grown.handles > allowed.handles || grown.gdi > allowed.gdi || grown.user > allowed.user ||
@@ -810,6 +839,8 @@ int wmain(int argc, wchar_t** argv) {
     const bool plain = point && point->function == "TaskDialogIndirect";
     expect.allowed = plain ? &plainReport.growth : &counted.growth;
     expect.singlePoint = true;
+    expect.point = number;
+    expect.reference = &counted;
     Run run;
     try {
       Session session("point=" + std::to_string(number), logPath, planted);
@@ -823,7 +854,9 @@ int wmain(int argc, wchar_t** argv) {
     if (!reached) ++notReached;
     const std::string where = (point ? point->function + " (" + point->kind + ")" : std::string("?")) + ", " +
                               (run.failedIn ? NameOf(*run.failedIn) : "not reached");
-    if (reached && run.failedIn && *run.failedIn != Step::kStartUp) {
+    // A program that ended with its failure (one within a report's
+    // handling) takes the leak with it.
+    if (reached && run.failedIn && *run.failedIn != Step::kStartUp && !run.endedIn) {
       ++catchable;
       if (!run.shortfalls.empty()) ++caught;
     }
@@ -851,6 +884,8 @@ int wmain(int argc, wchar_t** argv) {
       Expectation expect;
       expect.allowed = &plainReport.growth;
       expect.singlePoint = true;
+      expect.point = number;
+      expect.reference = &plainReport;
       Run run;
       try {
         Session session("kinds=task-dialog;point=" + std::to_string(number), logPath, false);
@@ -904,10 +939,10 @@ int wmain(int argc, wchar_t** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("faults: %.0f s\n", seconds);
   if (planted) {
-    // Every point that failed during a command must be caught; a start-up
-    // failure that ends the program takes the leak with it.
-    std::printf("faults: planted leak: %lu points, %lu failed during a command, %lu of them caught\n", walked,
-                catchable, caught);
+    // Every point that failed during a command the program went on from
+    // must be caught.
+    std::printf("faults: planted leak: %lu points, %lu failed during a command that went on, %lu of them caught\n",
+                walked, catchable, caught);
     return catchable > 0 && caught == catchable ? 0 : 1;
   }
   std::printf("faults: kinds: %zu, %lu fell short\n", kinds ? std::size(kKinds) : std::size_t{0}, kindsFailed);

@@ -39,6 +39,8 @@ release=$PWD/build/all/release
   echo "set_tests_properties(release/shipping-build-win32 release/shipping-build-win64 release/version-info PROPERTIES FIXTURES_REQUIRED release)"
   # Every C and C++ file as clang-format writes it.
   echo "add_test(format \"$PWD/tests/check-format.sh\")"
+  # Every acquisition of the program goes through the fault-injection switch.
+  echo "add_test(faults/acquisitions \"$PWD/tests/faults/check-calls.sh\")"
   # The fuzz targets (built natively with clang), 20 seconds each.
   echo "add_test(Linux-x86_64/fuzz \"$PWD/tests/fuzz/run.sh\" 20)"
   echo "set_tests_properties(Linux-x86_64/fuzz PROPERTIES TIMEOUT 900)"

@@ -75,8 +75,8 @@ constexpr UINT kShowHiddenWindows = WM_APP + 2;
 // The program's icon at the system's size for a place: big for the task bar
 // and Alt+Tab, small for the title bar. Shared: never destroyed.
 HICON LoadProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
-  return static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(widthMetric),
-                                       GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR | LR_SHARED));
+  return static_cast<HICON>(gui::acquire::LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(widthMetric),
+                                                     GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR | LR_SHARED));
 }
 
 void SetIcons(HWND window, HICON bigIcon, HICON smallIcon) {
@@ -139,7 +139,7 @@ ATOM ApplicationWindow::WindowClass(HICON icon, HICON smallIcon) {
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.hIcon = icon;
     windowClass.hIconSm = smallIcon;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hCursor = gui::acquire::LoadCursorW(nullptr, IDC_ARROW);
     windowClass.lpszClassName = kWindowClass;
     return RegisterWindowClass(windowClass);
   }();
@@ -283,6 +283,9 @@ void TApplication::HandleException(void* /*sender*/, std::exception_ptr failure)
     } else {
       try {
         std::rethrow_exception(failure);
+      } catch (const std::bad_alloc&) {
+        // The run time's failure for memory it could not get.
+        ShowException(bmi::Exception("Out of memory"));
       } catch (const std::exception& error) {
         ShowException(error);
       } catch (...) {

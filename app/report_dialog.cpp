@@ -47,7 +47,7 @@ std::optional<ReportAnswer> ShowTaskDialog(TaskDialogIndirectFunction taskDialog
   config.pszContent = text.c_str();
   config.nDefaultButton = IDOK;
   int button = IDCANCEL;
-  if (FAILED(taskDialog(&config, &button, nullptr, nullptr))) return std::nullopt;
+  if (FAILED(gui::acquire::TaskDialogIndirect(taskDialog, &config, &button, nullptr, nullptr))) return std::nullopt;
   return button == IDOK ? ReportAnswer::kOk : ReportAnswer::kCancel;
 }
 
@@ -126,9 +126,17 @@ void LayOut(HWND dialog) {
     }
     DrawTextW(dc.Get(), text.c_str(), length, &textArea, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   } catch (const gui::Win32Error&) {
-    // Inside the dialog's procedure: nothing may leave it. The text is then
-    // laid out with no height of its own, as the system leaves a failed
-    // measurement.
+    // Inside the dialog's procedure: nothing may leave it. Without a DC to
+    // measure in, the text still gets room: each of its lines, wrapped at
+    // about 60 characters, at the height of a small caption, which is never
+    // less than a line of the dialog's font.
+    int lines = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+      const std::size_t end = std::min(text.find(L'\r', start), text.size());
+      lines += 1 + static_cast<int>((end - start) / 60);
+      start = end + 1;
+    }
+    textArea.bottom = lines * GetSystemMetrics(SM_CYSMCAPTION);
   }
   const int textWidth = textArea.right - textArea.left;
   const int textHeight = textArea.bottom - textArea.top;
@@ -158,7 +166,8 @@ void LayOut(HWND dialog) {
 INT_PTR CALLBACK PlainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
-      SendDlgItemMessageW(dialog, kIconId, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_ERROR)), 0);
+      SendDlgItemMessageW(dialog, kIconId, STM_SETICON,
+                          reinterpret_cast<WPARAM>(gui::acquire::LoadIconW(nullptr, IDI_ERROR)), 0);
       LayOut(dialog);
       return TRUE;  // the focus goes to the default button, OK
     case WM_COMMAND:
@@ -181,7 +190,8 @@ ReportAnswer ShowPlainDialog(HWND owner, const std::wstring& title, const std::w
   dialog.Item(SS_LEFT | SS_NOPREFIX, kTextId, kStaticClass, text.c_str());
   dialog.Item(BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK, kButtonClass, kOkCaption);
   dialog.Item(BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, kButtonClass, kCancelCaption);
-  const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.Get(), owner, PlainDialogProc, 0);
+  const INT_PTR result =
+      gui::acquire::DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.Get(), owner, PlainDialogProc, 0);
   return result == IDOK ? ReportAnswer::kOk : ReportAnswer::kCancel;
 }
 

@@ -21,7 +21,7 @@ Bitmap CreateSurface(HDC dc, int width, int height, std::uint32_t*& bits) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* memory = nullptr;
-  Bitmap bitmap(Check(CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0), "CreateDIBSection"));
+  Bitmap bitmap(Check(acquire::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0), "CreateDIBSection"));
   bits = static_cast<std::uint32_t*>(memory);
   std::memset(bits, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
   return bitmap;

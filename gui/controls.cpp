@@ -155,10 +155,10 @@ void TWinControl::CreateWindowHandle(const wchar_t* className, DWORD style, DWOR
                                      HWND parentWindow, HFONT font) {
   assert(!handle && "the control's window exists already");
   const std::wstring wide = Widen(text);
-  handle = Check(
-      CreateWindowExW(exStyle, className, wide.c_str(), WS_CHILD | WS_VISIBLE | (tabStop ? WS_TABSTOP : 0) | style,
-                      Left(), Top(), Width(), Height(), parentWindow, nullptr, GetModuleHandleW(nullptr), nullptr),
-      "CreateWindowExW");
+  handle = Check(acquire::CreateWindowExW(exStyle, className, wide.c_str(),
+                                          WS_CHILD | WS_VISIBLE | (tabStop ? WS_TABSTOP : 0) | style, Left(), Top(),
+                                          Width(), Height(), parentWindow, nullptr, GetModuleHandleW(nullptr), nullptr),
+                 "CreateWindowExW");
   SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
@@ -184,7 +184,7 @@ void TEdit::CreateHandle(HWND parentWindow, HFONT font) {
   // start-up per control under Wine).
   SetBounds(Left(), Top(), Width(), FontCellHeight(font) + 2 * GetSystemMetrics(SM_CYEDGE) + 4);
   CreateWindowHandle(WC_EDITW, ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, initialText, parentWindow, font);
-  Check(SetWindowSubclass(Handle(), SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this)), "SetWindowSubclass");
+  Check(acquire::SetWindowSubclass(Handle(), SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this)), "SetWindowSubclass");
   // No length limit: without this the system stops typing and pasting at
   // 30,000 characters.
   SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
@@ -192,6 +192,7 @@ void TEdit::CreateHandle(HWND parentWindow, HFONT font) {
 
 std::string TEdit::Text() const {
   const int length = GetWindowTextLengthW(Handle());
+  acquire::TextBuffer("TEdit::Text");
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   const int copied = GetWindowTextW(Handle(), text.data(), length + 1);
   text.resize(static_cast<std::size_t>(std::max(copied, 0)));
@@ -277,7 +278,7 @@ void TRadioButton::CreateHandle(HWND parentWindow, HFONT font) {
   const int mark = GetSystemMetrics(SM_CXMENUCHECK);
   SetBounds(Left(), Top(), mark + 6 + static_cast<int>(text.cx), std::max(mark, static_cast<int>(text.cy)) + 4);
   CreateWindowHandle(WC_BUTTONW, BS_RADIOBUTTON, 0, caption, parentWindow, font);
-  Check(SetWindowSubclass(Handle(), SubclassProc, 0, 0), "SetWindowSubclass");
+  Check(acquire::SetWindowSubclass(Handle(), SubclassProc, 0, 0), "SetWindowSubclass");
 }
 
 TRadioButton::~TRadioButton() {

@@ -21,7 +21,7 @@ LOGFONTW MessageFontDescription() {
 
 Font CreateMessageFont() {
   const LOGFONTW description = MessageFontDescription();
-  return Font(Check(CreateFontIndirectW(&description), "CreateFontIndirectW"));
+  return Font(Check(acquire::CreateFontIndirectW(&description), "CreateFontIndirectW"));
 }
 
 Font CreateFontFrom(const TFont& font) {
@@ -36,7 +36,7 @@ Font CreateFontFrom(const TFont& font) {
   // A face that is not installed is left to the system's font matching.
   const std::wstring face = Widen(font.Name);
   wcsncpy(description.lfFaceName, face.c_str(), LF_FACESIZE - 1);
-  return Font(Check(CreateFontIndirectW(&description), "CreateFontIndirectW"));
+  return Font(Check(acquire::CreateFontIndirectW(&description), "CreateFontIndirectW"));
 }
 
 }  // namespace gui

@@ -26,15 +26,15 @@ ATOM TForm::WindowClass() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hCursor = acquire::LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kFormClass;
     // The program's icon "MAINICON" is every form's icon: a form has none of
     // its own. A program without it gets the system's default.
-    windowClass.hIcon = LoadIconW(instance, L"MAINICON");
+    windowClass.hIcon = acquire::LoadIconW(instance, L"MAINICON");
     windowClass.hIconSm =
-        static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                      GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+        static_cast<HICON>(acquire::LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     return RegisterWindowClass(windowClass);
   }();
   return atom;

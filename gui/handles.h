@@ -77,7 +77,7 @@ class OwnedWindow {
 // A memory DC compatible with the screen, released with DeleteDC.
 class MemoryDc {
  public:
-  MemoryDc() : dc(Check(CreateCompatibleDC(nullptr), "CreateCompatibleDC")) {}
+  MemoryDc() : dc(Check(acquire::CreateCompatibleDC(nullptr), "CreateCompatibleDC")) {}
   ~MemoryDc() {
     if (dc) DeleteDC(dc);
   }
@@ -96,7 +96,7 @@ class MemoryDc {
 // The DC of a window (or of the screen for a null window), GetDC/ReleaseDC.
 class WindowDc {
  public:
-  explicit WindowDc(HWND target) : window(target), dc(Check(GetDC(target), "GetDC")) {}
+  explicit WindowDc(HWND target) : window(target), dc(Check(acquire::GetDC(target), "GetDC")) {}
   ~WindowDc() { ReleaseDC(window, dc); }
 
   WindowDc(const WindowDc&) = delete;
@@ -114,7 +114,9 @@ class WindowDc {
 // BeginPaint/EndPaint for one WM_PAINT.
 class PaintDc {
  public:
-  explicit PaintDc(HWND target) : window(target), paint{} { dc = Check(BeginPaint(target, &paint), "BeginPaint"); }
+  explicit PaintDc(HWND target) : window(target), paint{} {
+    dc = Check(acquire::BeginPaint(target, &paint), "BeginPaint");
+  }
   ~PaintDc() { EndPaint(window, &paint); }
 
   PaintDc(const PaintDc&) = delete;
@@ -136,7 +138,7 @@ class PaintDc {
 class SelectedObject {
  public:
   SelectedObject(HDC target, HGDIOBJ object)
-      : dc(target), previous(Check(SelectObject(target, object), "SelectObject")) {}
+      : dc(target), previous(Check(acquire::SelectObject(target, object), "SelectObject")) {}
   ~SelectedObject() {
     if (dc) SelectObject(dc, previous);
   }

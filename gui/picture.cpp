@@ -34,7 +34,10 @@ class ComRef {
   Interface* pointer = nullptr;
 };
 
-void CheckResult(HRESULT result, const char* function) {
+// One call of the imaging component, through the acquisition switch.
+template <class Call>
+void CheckImaging(const char* function, Call&& call) {
+  const HRESULT result = acquire::ImagingCall(function, call);
   if (FAILED(result)) throw Win32Error::FromHResult(function, static_cast<DWORD>(result));
 }
 
@@ -57,28 +60,33 @@ TPicture LoadJpegResource(std::string_view name) {
   }
 
   ComRef<IWICImagingFactory> factory;
-  CheckResult(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                               reinterpret_cast<void**>(factory.Out())),
-              "CoCreateInstance(WICImagingFactory)");
+  CheckImaging("CoCreateInstance(WICImagingFactory)", [&] {
+    return CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                            reinterpret_cast<void**>(factory.Out()));
+  });
   ComRef<IWICStream> stream;
-  CheckResult(factory->CreateStream(stream.Out()), "IWICImagingFactory::CreateStream");
+  CheckImaging("IWICImagingFactory::CreateStream", [&] { return factory->CreateStream(stream.Out()); });
   // WIC only reads the buffer, which is the program's read-only resource.
-  CheckResult(stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(data.data())),
-                                           static_cast<DWORD>(data.size())),
-              "IWICStream::InitializeFromMemory");
+  CheckImaging("IWICStream::InitializeFromMemory", [&] {
+    return stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(data.data())),
+                                        static_cast<DWORD>(data.size()));
+  });
   ComRef<IWICBitmapDecoder> decoder;
-  CheckResult(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Out()),
-              "IWICImagingFactory::CreateDecoderFromStream");
+  CheckImaging("IWICImagingFactory::CreateDecoderFromStream", [&] {
+    return factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Out());
+  });
   ComRef<IWICBitmapFrameDecode> frame;
-  CheckResult(decoder->GetFrame(0, frame.Out()), "IWICBitmapDecoder::GetFrame");
+  CheckImaging("IWICBitmapDecoder::GetFrame", [&] { return decoder->GetFrame(0, frame.Out()); });
   ComRef<IWICFormatConverter> converter;
-  CheckResult(factory->CreateFormatConverter(converter.Out()), "IWICImagingFactory::CreateFormatConverter");
-  CheckResult(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                    WICBitmapPaletteTypeCustom),
-              "IWICFormatConverter::Initialize");
+  CheckImaging("IWICImagingFactory::CreateFormatConverter",
+               [&] { return factory->CreateFormatConverter(converter.Out()); });
+  CheckImaging("IWICFormatConverter::Initialize", [&] {
+    return converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                 WICBitmapPaletteTypeCustom);
+  });
   UINT width = 0;
   UINT height = 0;
-  CheckResult(converter->GetSize(&width, &height), "IWICFormatConverter::GetSize");
+  CheckImaging("IWICFormatConverter::GetSize", [&] { return converter->GetSize(&width, &height); });
 
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -90,10 +98,10 @@ TPicture LoadJpegResource(std::string_view name) {
   void* bits = nullptr;
   TPicture picture;
   picture.Image =
-      Bitmap(Check(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), "CreateDIBSection"));
+      Bitmap(Check(acquire::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), "CreateDIBSection"));
   const UINT stride = width * 4;
-  CheckResult(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)),
-              "IWICFormatConverter::CopyPixels");
+  CheckImaging("IWICFormatConverter::CopyPixels",
+               [&] { return converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)); });
   picture.Width = static_cast<int>(width);
   picture.Height = static_cast<int>(height);
   return picture;

@@ -19,7 +19,7 @@ ATOM SurfaceWindow::WindowClass() {
   static const ATOM atom = [] {
     WNDCLASSEXW windowClass{};
     windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hCursor = acquire::LoadCursorW(nullptr, IDC_ARROW);
     windowClass.lpszClassName = kSurfaceClass;
     return RegisterWindowClass(windowClass);
   }();

@@ -35,3 +35,152 @@
 // TextOut is the canvas's operation here; the system's macro of that name
 // (for TextOutW) would rename it.
 #undef TextOut
+
+// C++ only: the desktop keeper of the tests is C.
+#if defined(_WIN32) && defined(__cplusplus)
+#include <new>
+
+namespace gui {
+
+// What a call into the system acquires or creates. A system out of one
+// resource (10,000 GDI or USER objects per process, desktop heap, memory)
+// fails every call of that kind.
+enum class Acquisition {
+  kWindow,        // CreateWindowExW
+  kWindowClass,   // RegisterClassExW
+  kDc,            // GetDC, BeginPaint, CreateCompatibleDC
+  kGdiObject,     // CreateDIBSection, CreateFontIndirectW
+  kSelection,     // SelectObject
+  kIcon,          // LoadImageW, LoadIconW, LoadCursorW
+  kImageDecoder,  // the imaging component's objects
+  kDialog,        // DialogBoxIndirectParamW
+  kTaskDialog,    // TaskDialogIndirect
+  kSubclass,      // SetWindowSubclass
+  kMemory,        // the buffers of texts read from the controls
+};
+
+// Every acquisition of the program asks this first: 0 lets the call go to
+// the system; anything else is the error with which the call fails instead,
+// as the system would fail it. The shipped program's answer is always 0; the
+// fault-injection build of the tests links its own (tests/faults).
+DWORD InjectedFailure(Acquisition kind, const char* function) noexcept;
+
+// The program's acquisitions, each through the switch above: same
+// signatures and results as the system's calls, the error in GetLastError
+// (or the HRESULT) as a real failure gives it. Every call of the program
+// that acquires something goes through here; tests/faults/check-calls.sh
+// finds any that does not.
+namespace acquire {
+
+namespace detail {
+inline bool Fails(Acquisition kind, const char* function) noexcept {
+  const DWORD error = InjectedFailure(kind, function);
+  if (error == 0) return false;
+  SetLastError(error);
+  return true;
+}
+inline HRESULT Result(Acquisition kind, const char* function) noexcept {
+  const DWORD error = InjectedFailure(kind, function);
+  return error == 0 ? S_OK : static_cast<HRESULT>(error);
+}
+}  // namespace detail
+
+inline HWND CreateWindowExW(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style, int x, int y,
+                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) noexcept {
+  if (detail::Fails(Acquisition::kWindow, "CreateWindowExW")) return nullptr;
+  return ::CreateWindowExW(exStyle, className, title, style, x, y, width, height, parent, menu, instance, param);
+}
+
+inline ATOM RegisterClassExW(const WNDCLASSEXW* windowClass) noexcept {
+  if (detail::Fails(Acquisition::kWindowClass, "RegisterClassExW")) return 0;
+  return ::RegisterClassExW(windowClass);
+}
+
+inline HDC GetDC(HWND window) noexcept {
+  if (detail::Fails(Acquisition::kDc, "GetDC")) return nullptr;
+  return ::GetDC(window);
+}
+
+inline HDC BeginPaint(HWND window, PAINTSTRUCT* paint) noexcept {
+  if (detail::Fails(Acquisition::kDc, "BeginPaint")) return nullptr;
+  return ::BeginPaint(window, paint);
+}
+
+inline HDC CreateCompatibleDC(HDC dc) noexcept {
+  if (detail::Fails(Acquisition::kDc, "CreateCompatibleDC")) return nullptr;
+  return ::CreateCompatibleDC(dc);
+}
+
+inline HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                DWORD offset) noexcept {
+  if (detail::Fails(Acquisition::kGdiObject, "CreateDIBSection")) return nullptr;
+  return ::CreateDIBSection(dc, info, usage, bits, section, offset);
+}
+
+inline HFONT CreateFontIndirectW(const LOGFONTW* font) noexcept {
+  if (detail::Fails(Acquisition::kGdiObject, "CreateFontIndirectW")) return nullptr;
+  return ::CreateFontIndirectW(font);
+}
+
+inline HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) noexcept {
+  if (detail::Fails(Acquisition::kSelection, "SelectObject")) return nullptr;
+  return ::SelectObject(dc, object);
+}
+
+inline HANDLE LoadImageW(HINSTANCE instance, const wchar_t* name, UINT type, int width, int height,
+                         UINT flags) noexcept {
+  if (detail::Fails(Acquisition::kIcon, "LoadImageW")) return nullptr;
+  return ::LoadImageW(instance, name, type, width, height, flags);
+}
+
+inline HICON LoadIconW(HINSTANCE instance, const wchar_t* name) noexcept {
+  if (detail::Fails(Acquisition::kIcon, "LoadIconW")) return nullptr;
+  return ::LoadIconW(instance, name);
+}
+
+inline HCURSOR LoadCursorW(HINSTANCE instance, const wchar_t* name) noexcept {
+  if (detail::Fails(Acquisition::kIcon, "LoadCursorW")) return nullptr;
+  return ::LoadCursorW(instance, name);
+}
+
+inline BOOL SetWindowSubclass(HWND window, SUBCLASSPROC procedure, UINT_PTR id, DWORD_PTR data) noexcept {
+  if (detail::Fails(Acquisition::kSubclass, "SetWindowSubclass")) return FALSE;
+  return ::SetWindowSubclass(window, procedure, id, data);
+}
+
+inline INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialog, HWND owner, DLGPROC procedure,
+                                       LPARAM param) noexcept {
+  if (detail::Fails(Acquisition::kDialog, "DialogBoxIndirectParamW")) return -1;
+  return ::DialogBoxIndirectParamW(instance, dialog, owner, procedure, param);
+}
+
+// The task dialog is looked up at run time; `function` is what was found.
+template <class Function>
+HRESULT TaskDialogIndirect(Function function, const TASKDIALOGCONFIG* config, int* button, int* radioButton,
+                           BOOL* verification) noexcept {
+  if (const HRESULT injected = detail::Result(Acquisition::kTaskDialog, "TaskDialogIndirect"); FAILED(injected)) {
+    return injected;
+  }
+  return function(config, button, radioButton, verification);
+}
+
+// A COM call of the imaging component that makes an object or fills one
+// in: `call` runs only when the switch lets it.
+template <class Call>
+HRESULT ImagingCall(const char* function, Call&& call) noexcept {
+  if (const HRESULT injected = detail::Result(Acquisition::kImageDecoder, function); FAILED(injected)) {
+    return injected;
+  }
+  return call();
+}
+
+// Memory for a text read from a control: throws std::bad_alloc when the
+// switch says so, as the allocation itself would.
+inline void TextBuffer(const char* function) {
+  if (InjectedFailure(Acquisition::kMemory, function) != 0) throw std::bad_alloc();
+}
+
+}  // namespace acquire
+
+}  // namespace gui
+#endif

@@ -32,7 +32,7 @@ Window* Window::FromHandle(HWND window) {
 ATOM Window::RegisterWindowClass(WNDCLASSEXW windowClass) {
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = Procedure;
-  const ATOM atom = Check(RegisterClassExW(&windowClass), "RegisterClassExW");
+  const ATOM atom = Check(acquire::RegisterClassExW(&windowClass), "RegisterClassExW");
   OwnClasses().push_back(atom);
   return atom;
 }
@@ -41,8 +41,8 @@ void Window::CreateHandle(ATOM windowClass, DWORD exStyle, const std::wstring& t
                           int width, int height, HWND parent) {
   assert(!Handle() && "the window exists already");
   // WM_NCCREATE stores the handle before CreateWindowExW returns.
-  Check(CreateWindowExW(exStyle, MAKEINTATOM(windowClass), title.c_str(), style, x, y, width, height, parent, nullptr,
-                        GetModuleHandleW(nullptr), this),
+  Check(acquire::CreateWindowExW(exStyle, MAKEINTATOM(windowClass), title.c_str(), style, x, y, width, height, parent,
+                                 nullptr, GetModuleHandleW(nullptr), this),
         "CreateWindowExW");
 }
 

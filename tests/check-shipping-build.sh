@@ -6,7 +6,8 @@
 # ASLR with its relocations kept (high-entropy on win64), DEP, aware of
 # terminal servers, no section both writable and executable, no time stamp;
 # the program itself (bmi-kalkulacka*.exe) runs in the GUI subsystem and has
-# the stack protector linked in. --release: no debug sections and no symbols.
+# the stack protector linked in; the program itself (bmi-kalkulacka.exe) has
+# no fault-injection switch. --release: no debug sections and no symbols.
 set -euo pipefail
 release=""
 if [ "${1:-}" = --release ]; then release=1; shift; fi
@@ -73,6 +74,11 @@ for exe in "${exes[@]}"; do
       # A small test program may have no function that needs the protector.
       grep -a -q 'stack smashing detected' "$exe" || problems+=("no stack protector") ;;
   esac
+  # The shipped program has no fault-injection switch (tests/faults): only
+  # its test build reads BMI_FAULTS.
+  if [ "$(basename "$exe")" = bmi-kalkulacka.exe ] && grep -a -q 'BMI_FAULTS' "$exe"; then
+    problems+=("carries the fault-injection switch (BMI_FAULTS)")
+  fi
   if [ -n "$release" ]; then
     debug=$("$objdump" -h "$exe" | awk '$2 ~ /^(\.debug|\/[0-9])/ {print $2}')
     [ -z "$debug" ] || problems+=("debug sections $(echo $debug)")

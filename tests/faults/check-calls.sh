@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Every call of the program that acquires something from the system goes
+# through the acquisition switch (gui::acquire in gui/win32.h), so the fault
+# walk can fail it. Lists each call in gui/, window/ and app/ that names such
+# a function directly; exits non-zero when there is one.
+#   tests/faults/check-calls.sh
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+functions='CreateWindowExW|CreateWindowW|CreateDialog(Indirect)?ParamW|DialogBox(Indirect)?ParamW|MessageBoxW|RegisterClassExW|RegisterClassW|GetDC|GetDCEx|GetWindowDC|BeginPaint|CreateCompatibleDC|CreateDCW|CreateDIBSection|CreateCompatibleBitmap|CreateBitmap|CreateFontIndirectW|CreateFontW|CreateSolidBrush|CreatePen|CreateRectRgn|SelectObject|LoadImageW|LoadIconW|LoadCursorW|LoadBitmapW|CopyImage|CreateIconIndirect|SetWindowSubclass|CoCreateInstance|TaskDialogIndirect|OpenClipboard|GlobalAlloc|HeapAlloc|VirtualAlloc|CreateMenu|CreatePopupMenu'
+# Not acquisitions: the owner of a selection puts the DC's previous object
+# back; the soak's counters probe the system's tables. The imaging
+# component's calls run inside CheckImaging, which asks the switch first.
+allowed='^gui/handles\.h:.*SelectObject\(dc, previous\)|^gui/object_count\.cpp:|^gui/picture\.cpp:[0-9]+:    return CoCreateInstance\('
+found=$(git ls-files 'gui/*.cpp' 'gui/*.h' 'window/*.cpp' 'window/*.h' 'app/*.cpp' 'app/*.h' |
+  grep -v '^gui/win32\.h$' |
+  xargs grep -nE "(^|[^A-Za-z0-9_:\"])($functions)\(" |
+  grep -vE "$allowed" || true)
+# Calls through a function pointer found at run time name it in the switch.
+found=$(grep -vE 'acquire::TaskDialogIndirect' <<<"$found" || true)
+if [ -n "$found" ]; then
+  echo "calls that acquire without the switch (use gui::acquire):"
+  echo "$found"
+  exit 1
+fi
+echo "acquisitions: every call goes through the switch"

@@ -1,0 +1,144 @@
+// The acquisition switch of the fault-injection build: it stands in for the
+// shipped program's answer (gui/acquisition.cpp), which then is not linked.
+// Set through the environment when the program starts:
+//
+//   BMI_FAULTS=count          every acquisition goes on (also when unset)
+//   BMI_FAULTS=point=N        the N-th acquisition fails, once
+//   BMI_FAULTS=kinds=A,B      every acquisition of these kinds fails
+//   BMI_FAULTS=kinds=A;point=N  both
+//   BMI_FAULTS_LOG=FILE       each acquisition adds "N kind function" to FILE,
+//                             with " failed" when it was made to fail
+//   BMI_FAULTS_PLANT=leak     each failure also loses a GDI object: an error
+//                             path that skips a release, for proving that the
+//                             walk catches one
+//
+// Kinds: window, window-class, dc, gdi-object, selection, icon,
+// image-decoder, dialog, task-dialog, subclass, memory.
+#include "tests/faults/fault_switch.h"
+
+#include "gui/win32.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace faults {
+
+namespace {
+
+struct KindInfo {
+  gui::Acquisition kind;
+  const char* name;
+  // What the system answers when it is out of this resource.
+  DWORD error;
+};
+
+constexpr DWORD kOutOfMemoryResult = 0x8007000EUL;  // E_OUTOFMEMORY
+
+const KindInfo kKinds[] = {
+    {gui::Acquisition::kWindow, "window", ERROR_NO_MORE_USER_HANDLES},
+    {gui::Acquisition::kWindowClass, "window-class", ERROR_NOT_ENOUGH_MEMORY},
+    {gui::Acquisition::kDc, "dc", ERROR_NOT_ENOUGH_MEMORY},
+    {gui::Acquisition::kGdiObject, "gdi-object", ERROR_NOT_ENOUGH_MEMORY},
+    {gui::Acquisition::kSelection, "selection", ERROR_NOT_ENOUGH_MEMORY},
+    {gui::Acquisition::kIcon, "icon", ERROR_NO_MORE_USER_HANDLES},
+    {gui::Acquisition::kImageDecoder, "image-decoder", kOutOfMemoryResult},
+    {gui::Acquisition::kDialog, "dialog", ERROR_NO_MORE_USER_HANDLES},
+    {gui::Acquisition::kTaskDialog, "task-dialog", kOutOfMemoryResult},
+    {gui::Acquisition::kSubclass, "subclass", ERROR_NOT_ENOUGH_MEMORY},
+    {gui::Acquisition::kMemory, "memory", ERROR_NOT_ENOUGH_MEMORY},
+};
+
+const KindInfo& InfoOf(gui::Acquisition kind) {
+  for (const KindInfo& info : kKinds) {
+    if (info.kind == kind) return info;
+  }
+  std::abort();  // a kind without its row in kKinds
+}
+
+struct Settings {
+  unsigned long point = 0;  // 0: no single point
+  unsigned kinds = 0;       // bit per Acquisition value
+  bool plantLeak = false;
+  HANDLE log = INVALID_HANDLE_VALUE;
+};
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+Settings Read() {
+  Settings settings;
+  const std::string faults = Environment("BMI_FAULTS") + ";";
+  for (std::size_t at = 0, end; (end = faults.find(';', at)) != std::string::npos; at = end + 1) {
+    const std::string part = faults.substr(at, end - at);
+    if (part.rfind("point=", 0) == 0) {
+      settings.point = std::strtoul(part.c_str() + 6, nullptr, 10);
+    } else if (part.rfind("kinds=", 0) == 0) {
+      const std::string list = part.substr(6) + ",";
+      for (std::size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1) {
+        const std::string name = list.substr(start, comma - start);
+        for (const KindInfo& info : kKinds) {
+          if (name == info.name) settings.kinds |= 1u << static_cast<unsigned>(info.kind);
+        }
+      }
+    }
+  }
+  settings.plantLeak = Environment("BMI_FAULTS_PLANT") == "leak";
+  const std::string log = Environment("BMI_FAULTS_LOG");
+  if (!log.empty()) {
+    settings.log = CreateFileA(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  return settings;
+}
+
+Settings& Current() {
+  static Settings settings = Read();
+  return settings;
+}
+
+unsigned long passed = 0;
+unsigned long firstFailed = 0;
+
+void Log(unsigned long number, const char* kind, const char* function, bool failed) {
+  const Settings& settings = Current();
+  if (settings.log == INVALID_HANDLE_VALUE) return;
+  char line[256];
+  const int length = std::snprintf(line, sizeof line, "%lu %s %s%s\n", number, kind, function, failed ? " failed" : "");
+  if (length <= 0) return;
+  DWORD written = 0;
+  WriteFile(settings.log, line, static_cast<DWORD>(std::min<int>(length, sizeof line - 1)), &written, nullptr);
+}
+
+}  // namespace
+
+unsigned long Passed() noexcept { return passed; }
+unsigned long FirstFailed() noexcept { return firstFailed; }
+void Mark(const char* what) noexcept { Log(passed, "mark", what, false); }
+
+}  // namespace faults
+
+namespace gui {
+
+DWORD InjectedFailure(Acquisition kind, const char* function) noexcept {
+  using namespace faults;
+  const Settings& settings = Current();
+  const unsigned long number = ++passed;
+  const bool fail = number == settings.point || (settings.kinds & (1u << static_cast<unsigned>(kind))) != 0;
+  const KindInfo& info = InfoOf(kind);
+  // Written before the call goes on, so a run that ends in it still says
+  // where it was.
+  Log(number, info.name, function, fail);
+  if (!fail) return 0;
+  // With a point, the point's failure is the one asked about; the kinds'
+  // failures are the ground it runs on.
+  if (firstFailed == 0 && (settings.point == 0 || number == settings.point)) firstFailed = number;
+  if (settings.plantLeak) CreateSolidBrush(RGB(1, 2, 3));
+  return info.error;
+}
+
+}  // namespace gui

@@ -1,0 +1,62 @@
+// The fault-injection build's main routine: the shipped one, and answers to
+// the walk's questions (tests/faults/fault_driver.cpp) through one registered
+// message to the main window:
+//   wParam 0, 1, 2: live GDI objects, USER objects, window DCs in use
+//   wParam 3: acquisitions passed so far; 4: the first that was made to fail
+//   wParam 5 (posted): lParam is noted as the last step marker; 6: that marker
+// A marker posted behind a command's input is taken once the command's
+// handler has returned or a modal loop inside it (a report) runs. Wine's cache
+// of window DCs is grown first, as in the soak, so the GDI count does not
+// follow it.
+#include "gui/win32.h"
+
+#include "app/application.h"
+#include "gui/errors.h"
+#include "gui/form.h"
+#include "gui/object_count.h"
+#include "tests/faults/fault_switch.h"
+#include "window/unit1.h"
+
+namespace {
+
+constexpr wchar_t kFaultsMessage[] = L"bmi-kalkulacka faults";
+LPARAM lastMarker = 0;
+
+LRESULT CALLBACK Answer(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR faultsMessage) {
+  if (message == static_cast<UINT>(faultsMessage)) {
+    switch (wParam) {
+      case 0:
+        return static_cast<LRESULT>(gui::GdiObjectCount());
+      case 1:
+        return static_cast<LRESULT>(gui::UserObjectCount());
+      case 2:
+        return static_cast<LRESULT>(gui::WindowDcsInUse());
+      case 3:
+        return static_cast<LRESULT>(faults::Passed());
+      case 4:
+        return static_cast<LRESULT>(faults::FirstFailed());
+      case 5:
+        lastMarker = lParam;
+        return 0;
+      default:
+        return lastMarker;
+    }
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+void MainRoutine() {
+  gui::RequireDerivedFormResource = true;
+  gui::GrowWindowDcCache();
+  app::Application.Initialize();
+  // From here on a start-up failure is reported before the program ends.
+  faults::Mark("initialized");
+  app::Application.CreateForm(window::Form1);
+  const UINT faultsMessage = gui::Check(RegisterWindowMessageW(kFaultsMessage), "RegisterWindowMessageW");
+  gui::Check(SetWindowSubclass(window::Form1->Handle(), Answer, 1, faultsMessage), "SetWindowSubclass");
+  app::Application.Run();
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return app::RunProgram(MainRoutine); }

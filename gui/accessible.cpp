@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "com.h"
 #include "controls.h"
 #include "form.h"
 #include "text.h"
@@ -12,31 +13,6 @@
 namespace gui {
 
 namespace {
-
-// One reference to a COM object, released when it goes.
-template <class Interface>
-class ComRef {
- public:
-  ComRef() = default;
-  explicit ComRef(Interface* owned) : object(owned) {}
-  ~ComRef() {
-    if (object) object->Release();
-  }
-  ComRef(const ComRef&) = delete;
-  ComRef& operator=(const ComRef&) = delete;
-
-  Interface* Get() const noexcept { return object; }
-  Interface* operator->() const noexcept { return object; }
-  // For a function that hands out a reference; empties the owner first.
-  Interface** Out() noexcept {
-    if (object) object->Release();
-    object = nullptr;
-    return &object;
-  }
-
- private:
-  Interface* object = nullptr;
-};
 
 HRESULT CopyString(const std::wstring& text, BSTR* out) {
   if (!out) return E_POINTER;

@@ -6,33 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "com.h"
 #include "errors.h"
 #include "text.h"
 
 namespace gui {
 
 namespace {
-
-// Holds one COM reference.
-template <class Interface>
-class ComRef {
- public:
-  ComRef() = default;
-  ~ComRef() {
-    if (pointer) pointer->Release();
-  }
-  ComRef(const ComRef&) = delete;
-  ComRef& operator=(const ComRef&) = delete;
-  ComRef(ComRef&&) = delete;
-  ComRef& operator=(ComRef&&) = delete;
-
-  Interface* operator->() const noexcept { return pointer; }
-  Interface* Get() const noexcept { return pointer; }
-  Interface** Out() noexcept { return &pointer; }
-
- private:
-  Interface* pointer = nullptr;
-};
 
 // One call of the imaging component, through the acquisition switch.
 template <class Call>

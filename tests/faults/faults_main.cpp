@@ -3,9 +3,12 @@
 // message to the main window:
 //   wParam 0, 1, 2: live GDI objects, USER objects, window DCs in use
 //   wParam 3: acquisitions passed so far; 4: the first that was made to fail
-//   wParam 5 (posted): lParam is noted as the last step marker; 6: that marker
+//   wParam 5 (posted): lParam is noted as the last step marker; 6: that marker,
+//   or 0 while messages posted after it or repaints are still to come
 // A marker posted behind a command's input is taken once the command's
-// handler has returned or a modal loop inside it (a report) runs. Wine's cache
+// handler has returned or a modal loop inside it (a report) runs; the
+// repaints a command causes come only after it, as the queue yields paints
+// last, and may fail too. Wine's cache
 // of window DCs is grown first, as in the soak, so the GDI count does not
 // follow it.
 #include "gui/win32.h"
@@ -39,7 +42,8 @@ LRESULT CALLBACK Answer(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
         lastMarker = lParam;
         return 0;
       default:
-        return lastMarker;
+        // The high word: what the queue holds now.
+        return HIWORD(GetQueueStatus(QS_POSTMESSAGE | QS_PAINT)) ? 0 : lastMarker;
     }
   }
   return DefSubclassProc(window, message, wParam, lParam);

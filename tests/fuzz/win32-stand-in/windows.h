@@ -58,3 +58,12 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 BOOL DestroyWindow(HWND window);
+
+// The layer's own door to the calls that acquire something (gui/win32.h,
+// which declares it only for Windows), as the owners in gui/handles.h call it.
+namespace gui::acquire {
+HDC CreateCompatibleDC(HDC dc);
+HDC GetDC(HWND window);
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+}  // namespace gui::acquire

@@ -23,20 +23,30 @@ tests/wine32/setup.sh >/dev/null
 # end: the preset "all" (cmake/AllTests.cmake).
 cmake --preset all >/dev/null
 
-# The test programs under Wine run once more when they fail
-# (tests/run-once-more.sh, set by the build); the core's native tests run once.
-# build/all/once-more.log lists every test that needed its second run; when
-# there is one, the list follows CTest's output, then CTest's summary again.
+# A test program that drives windows under Wine runs a second time only after
+# a first run that failed with a sign that Wine failed
+# (tests/wine-environment-signs.txt, tests/run-once-more.sh); every such
+# repeat is printed in that test's output and listed in
+# build/all/once-more.log, and the last line counts them.
 export BMI_ONCE_MORE_LOG=$PWD/build/all/once-more.log
 rm -f "$BMI_ONCE_MORE_LOG"
 status=0
 BMI_WINE32=1 tests/wine-session.sh ctest --preset all "$@" \
   | tee build/all/ctest.log || status=$?
+repeated=0
 if [ -s "$BMI_ONCE_MORE_LOG" ]; then
+  repeated=$(grep -c "^[0-9]" "$BMI_ONCE_MORE_LOG" || true)
   echo
-  echo "Needed a second run (build/all/once-more.log):"
+  echo "Run a second time after a sign of the environment (build/all/once-more.log):"
   cat "$BMI_ONCE_MORE_LOG"
-  echo
-  sed -n '/^[0-9]*% tests passed/,$p' build/all/ctest.log
+fi
+summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' build/all/ctest.log | tail -n 1 || true)
+if [[ $summary =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+  failed=${BASH_REMATCH[1]}
+  total=${BASH_REMATCH[2]}
+  echo "test.sh: $((total - failed)) passed, $failed failed, $repeated run a second time after a sign of the environment"
+else
+  echo "test.sh: CTest gave no summary; $repeated run a second time after a sign of the environment"
+  [ $status -ne 0 ] || status=1
 fi
 exit $status

@@ -48,42 +48,53 @@ add_test(NAME Linux-x86_64/fuzz COMMAND ${tests}/fuzz/run.sh 20)
 set_tests_properties(Linux-x86_64/fuzz PROPERTIES TIMEOUT 900)
 
 # The 32-bit programs under emulated 32-bit Wine, each test program in one
-# run (a process starts seconds slower there than under 64-bit Wine), each
-# run once more when it fails, as the Wine tests of the builds are. The
-# end-to-end tests run as a subset covering every behaviour group; the 64-bit
-# build runs them all.
+# run (a process starts seconds slower there than under 64-bit Wine). Those
+# that drive windows may run a second time after a sign that Wine failed
+# (tests/run-once-more.sh); the core's and the panel's run once. Every
+# deadline of the end-to-end harness is stretched by BMI_E2E_SLOWDOWN there.
 set(tests32 ${build}/win32/tests)
+set(BMI_EMULATED_SLOWDOWN 3 CACHE STRING "Factor of the end-to-end deadlines under emulated 32-bit Wine")
 function(bmi_add_emulated_test name program)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "DRIVES_WINDOWS" "" "ARGS;ENVIRONMENT")
+  set(runner ${tests}/run-once-more.sh)
+  if(arg_DRIVES_WINDOWS)
+    list(APPEND runner --on-sign-of-environment)
+  endif()
   add_test(NAME Windows-i686/${name}
-    COMMAND ${tests}/run-once-more.sh ${tests}/wine32/wine ${tests32}/wine32_exit_code_runner.exe ${program} ${ARGN})
-  set_tests_properties(Windows-i686/${name} PROPERTIES LABELS emulated-wine32 TIMEOUT 1800)
+    COMMAND ${runner} ${tests}/wine32/wine ${tests32}/wine32_exit_code_runner.exe ${program} ${arg_ARGS})
+  set(environment BMI_E2E_SLOWDOWN=${BMI_EMULATED_SLOWDOWN} ${arg_ENVIRONMENT})
+  set_tests_properties(Windows-i686/${name} PROPERTIES LABELS emulated-wine32 TIMEOUT 1800
+    ENVIRONMENT "${environment}")
+  if(arg_DRIVES_WINDOWS)
+    set_tests_properties(Windows-i686/${name} PROPERTIES RESOURCE_LOCK desktop32)
+  endif()
 endfunction()
 
 bmi_add_emulated_test(core_tests ${tests32}/core_tests.exe)
 bmi_add_emulated_test(panel_tests ${tests32}/panel_tests.exe)
 foreach(name gui_tests app_tests)
-  bmi_add_emulated_test(${name} ${tests32}/${name}.exe)
-  set_tests_properties(Windows-i686/${name} PROPERTIES RESOURCE_LOCK desktop32)
+  bmi_add_emulated_test(${name} ${tests32}/${name}.exe DRIVES_WINDOWS)
 endforeach()
 
-set(groups
-  compute "Bands/ComputeThroughWindow.*:Inputs/MissingInput.*:Keys/PressFocusedVypocitaj.*"
-  report "Inputs/ReportedFailure.*:Answers/EndingAnswer.*:Answers/MissingLayout.*:FailureReport.OkReturnsToTheWindowWhichKeepsTheHeadingAndWorksOn:FailingCreationHandler.*"
-  keyboard "MainWindow.OpensWithEmptyFieldsWhitePanelNoChoiceAndFocusInNameField:Walks/KeyboardFocus.*:MainWindow.EscapeDoesNothing"
-  closing "Commands/Closing.*:Application.OneTaskBarButtonTitledWithTheProgramName"
-  taskbar "Ways/TaskBarButton.*:Ways/ReportWhileMinimized.*:SymbolFont.*:MainWindow.CaptionCloseBoxIsACrossNotALetter"
-)
+# The end-to-end groups as tests/e2e/CMakeLists.txt names them.
+set(groups_file ${tests32}/e2e/groups.cmake)
+if(NOT EXISTS ${groups_file})
+  message(FATAL_ERROR "${groups_file} is missing: configure the win32 preset first")
+endif()
+set(BMI_E2E_GROUPS "")
+include(${groups_file})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${groups_file})
+set(groups ${BMI_E2E_GROUPS})
 while(groups)
   list(POP_FRONT groups group filter)
-  bmi_add_emulated_test(e2e/${group} ${tests32}/e2e/e2e_tests.exe --gtest_filter=${filter})
-  set_tests_properties(Windows-i686/e2e/${group} PROPERTIES RESOURCE_LOCK desktop32)
+  bmi_add_emulated_test(e2e/${group} ${tests32}/e2e/e2e_tests.exe DRIVES_WINDOWS ARGS --gtest_filter=${filter})
 endwhile()
 
 foreach(run "en_US.UTF-8;." "sk_SK.UTF-8;,")
   list(GET run 0 locale)
   list(GET run 1 decimal)
-  bmi_add_emulated_test(e2e/locale/${locale} ${tests32}/e2e/e2e_tests.exe
-    --gtest_filter=MainWindow.ScoreTakesTheUserLocalesDecimalSeparator)
-  set_tests_properties(Windows-i686/e2e/locale/${locale} PROPERTIES
-    ENVIRONMENT "LANG=${locale};LC_ALL=${locale};BMI_E2E_DECIMAL=${decimal}" RUN_SERIAL TRUE)
+  bmi_add_emulated_test(e2e/locale/${locale} ${tests32}/e2e/e2e_tests.exe DRIVES_WINDOWS
+    ARGS --gtest_filter=MainWindow.ScoreTakesTheUserLocalesDecimalSeparator
+    ENVIRONMENT LANG=${locale} LC_ALL=${locale} BMI_E2E_DECIMAL=${decimal})
+  set_tests_properties(Windows-i686/e2e/locale/${locale} PROPERTIES RUN_SERIAL TRUE)
 endforeach()

@@ -21,16 +21,17 @@ include(GoogleTest)
 # native, the 32-bit and the Windows builds side by side.
 set(BMI_TEST_PREFIX "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}/" CACHE STRING "Start of every test name")
 
-# A test program under Wine runs through tests/run-once-more.sh, which runs it
-# once more when it fails (see there); a program that drives no windows gets a
-# limit for its first run, so that a hung start is run again as well. The
-# core's tests elsewhere run once.
-function(bmi_run_once_more_on_failure target)
-  cmake_parse_arguments(ARG "" "FIRST_RUN_LIMIT" "" ${ARGN})
+# A test program under Wine runs through tests/run-once-more.sh: once, and
+# when it drives windows (DRIVES_WINDOWS) a second time only after a first
+# run that failed with a sign that Wine on this machine failed, one of those
+# listed with their evidence in tests/wine-environment-signs.txt. The core's
+# tests elsewhere run once.
+function(bmi_run_under_wine target)
+  cmake_parse_arguments(ARG "DRIVES_WINDOWS" "" "" ${ARGN})
   if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
     set(runner "${PROJECT_SOURCE_DIR}/tests/run-once-more.sh")
-    if(ARG_FIRST_RUN_LIMIT)
-      list(APPEND runner --first-run-limit ${ARG_FIRST_RUN_LIMIT})
+    if(ARG_DRIVES_WINDOWS)
+      list(APPEND runner --on-sign-of-environment)
     endif()
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
       "${runner};${CMAKE_CROSSCOMPILING_EMULATOR}")
@@ -43,6 +44,10 @@ endfunction()
 # mouse, so they run one at a time.
 function(bmi_add_test name)
   cmake_parse_arguments(ARG "DESKTOP" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+  # GoogleTest's own main passes a run that selects no test.
+  if("GTest::gtest_main" IN_LIST ARG_LIBRARIES)
+    message(FATAL_ERROR "${name}: link test_main or plain_test_main (tests/run_tests.h), not GTest::gtest_main")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock)
   bmi_set_warnings(${name})
@@ -52,13 +57,12 @@ function(bmi_add_test name)
   set(properties TIMEOUT ${ARG_TIMEOUT})
   if(ARG_DESKTOP)
     list(APPEND properties RESOURCE_LOCK desktop)
-    bmi_run_once_more_on_failure(${name})
+    bmi_run_under_wine(${name} DRIVES_WINDOWS)
   else()
-    bmi_run_once_more_on_failure(${name} FIRST_RUN_LIMIT 50)
+    bmi_run_under_wine(${name})
   endif()
-  # The 32-bit Windows build runs under emulated 32-bit Wine (tests/wine32),
-  # where a program sometimes crashes or hangs in Wine's own code as it ends;
-  # test.sh runs a failed test again. The label names them in CTest's summary.
+  # The 32-bit Windows build runs under emulated 32-bit Wine (tests/wine32).
+  # The label names them in CTest's summary.
   if(CMAKE_SYSTEM_NAME STREQUAL "Windows" AND CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     list(APPEND properties LABELS emulated-wine32)
   endif()

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The release is reproducible: two release builds of the last commit, each in
-# a clone of its own in a scratch folder (different paths, one after the
-# other, the second with another time zone and umask), must write
-# byte-identical zips and SHA256SUMS, with neither scratch path inside.
+# The release is reproducible: two release builds of the work tree as it is
+# (every file git tracks or would track, uncommitted changes included, so
+# what is tested is what is checked), each in a copy of its own in a scratch
+# folder (different paths, one after the other, the second with another time
+# zone and umask), must write byte-identical zips and SHA256SUMS, with
+# neither scratch path inside. The time in the release is the last commit's.
 # The first build's release is left in OUTPUT_DIR, its programs unpacked into
 # OUTPUT_DIR/win32 and OUTPUT_DIR/win64, for the checks that follow.
 #   tests/check-reproducible.sh OUTPUT_DIR
-# Uncommitted changes are not part of the release, so they are not built here.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 output=${1:?usage: check-reproducible.sh OUTPUT_DIR}
@@ -15,8 +16,19 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 first=$scratch/first
 second=$scratch/second/a/longer/path
-git clone -q "$root" "$first"
-git clone -q "$root" "$second"
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
+# The work tree's files: tracked ones that still exist and untracked ones
+# that are not ignored; the build folders are ignored.
+copy_work_tree() {
+  mkdir -p "$1"
+  (cd "$root" && git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+    tar --null -T - -cf -) | tar -xf - -C "$1"
+}
+copy_work_tree "$first"
+copy_work_tree "$second"
+changes=$(git -C "$root" status --porcelain --untracked-files=normal | wc -l)
+echo "== the work tree at $(git -C "$root" rev-parse --short HEAD) with $changes changed or new files"
 
 echo "== first release build, in $first"
 "$first/release.sh" "$scratch/dist-first" | tail -n 4

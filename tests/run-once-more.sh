@@ -1,60 +1,56 @@
 #!/usr/bin/env bash
-# Runs a test program under Wine, and once more when it fails: a Wine process
-# that an X error ends at its start has been seen (rarely, with other Wine
-# sessions running on the machine), and so has one that ended at once or hung
-# before the program's first line. A real fault fails both times. The first
-# run's output, with Wine's error messages, stays in the test's output.
+# Runs a test program under Wine, once. With --on-sign-of-environment (for
+# programs that drive windows), a failed run is run once more only when its
+# output shows a sign that Wine on this machine failed rather than the
+# program: a line matching an entry of tests/wine-environment-signs.txt, where
+# each sign stands with the evidence that it was seen. Any other failure, and
+# a failure of a program that drives no windows, fails the test at once.
 #
-#   tests/run-once-more.sh [--first-run-limit SECONDS] [--runs N] COMMAND [ARG...]
+#   tests/run-once-more.sh [--on-sign-of-environment] COMMAND [ARG...]
 #
-# With a limit, a first run that takes longer is stopped and counts as failed;
-# it is for programs whose tests take a second or two and start no other
-# program (a stopped run could leave one behind). --runs allows N runs in all
-# instead of two: for the programs under emulated 32-bit Wine, whose
-# explorer.exe often crashes as it starts, so that a program can make no window.
-limit=""
-runs=2
-while [ $# -gt 0 ]; do
-  case $1 in
-    --first-run-limit) limit=$2; shift 2 ;;
-    --runs) runs=$2; shift 2 ;;
-    *) break ;;
-  esac
-done
-# The first runs' output goes through a file, which nothing left running by
-# the program can hold open the way it can hold CTest's pipe.
-output=$(mktemp)
+# The repeat is printed in the test's output, with the sign and the end of the
+# first run's output, and added to $BMI_ONCE_MORE_LOG when that is set
+# (test.sh counts the lines there). Wine's error messages (err:) are in the
+# output of every run.
+signs="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-environment-signs.txt"
+may_repeat=""
+if [ "${1:-}" = --on-sign-of-environment ]; then
+  may_repeat=1
+  shift
+fi
 debug=${WINEDEBUG:--all}
 [ "$debug" = -all ] && debug=-all,err+all
-for ((run = 1; run < runs; run++)); do
-  start=$(date +%s%N)
-  if [ -n "$limit" ] && [ $run -eq 1 ]; then
-    WINEDEBUG=$debug timeout --kill-after=10 "$limit" "$@" >"$output" 2>&1
-  else
-    WINEDEBUG=$debug "$@" >"$output" 2>&1
-  fi
-  status=$?
-  elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+export WINEDEBUG=$debug
+
+# The output goes through a file, which nothing left running by the program
+# can hold open the way it can hold CTest's pipe.
+output=$(mktemp)
+trap 'rm -f "$output"' EXIT
+run() {
+  "$@" >"$output" 2>&1 </dev/null
+  local status=$?
   cat "$output"
-  if [ $status -eq 0 ]; then
-    rm -f "$output"
-    exit 0
-  fi
-  seconds=$(printf '%d.%03d' $((elapsed / 1000)) $((elapsed % 1000)))
-  if [ -n "$limit" ] && [ $run -eq 1 ] && [ $((elapsed / 1000)) -ge "$limit" ]; then
-    what="stopped after $seconds s (limit $limit s, exit code $status)"
-  else
-    what="failed with exit code $status after $seconds s"
-  fi
-  echo "run-once-more: run $run $what; running it once more" >&2
-  # A list of what needed another run, with the end of the failed run's
-  # output, for whoever watches for flaky tests.
-  if [ -n "${BMI_ONCE_MORE_LOG:-}" ]; then
-    {
-      echo "$(date -u +%FT%TZ) run $run $what: $*"
-      tail -n 15 "$output" | sed 's/^/    | /'
-    } >>"$BMI_ONCE_MORE_LOG"
-  fi
-done
-rm -f "$output"
-exec "$@"
+  return $status
+}
+
+start=$(date +%s%N)
+run "$@"
+status=$?
+[ $status -eq 0 ] && exit 0
+[ -n "$may_repeat" ] || exit $status
+
+elapsed=$((($(date +%s%N) - start) / 1000000))
+sign=$(grep -E -v '^(#|$)' "$signs" | grep -E -m1 -f - "$output")
+if [ -z "$sign" ]; then
+  exit $status
+fi
+what=$(printf 'run 1 failed with exit code %d after %d.%03d s, with a sign of the environment: "%s"' \
+  $status $((elapsed / 1000)) $((elapsed % 1000)) "$sign")
+echo "run-once-more: $what; running it once more"
+if [ -n "${BMI_ONCE_MORE_LOG:-}" ]; then
+  {
+    echo "$(date -u +%FT%TZ) $what: $*"
+    tail -n 15 "$output" | sed 's/^/    | /'
+  } >>"$BMI_ONCE_MORE_LOG"
+fi
+run "$@"

@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "bmi/extended.h"
+#include "run_tests.h"
 
 int main(int argc, char** argv) {
   bmi::InitializeFloatingPoint();
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return bmi_tests::RunSelectedTests();
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "run_tests.h"
+
 namespace {
 
 std::vector<std::filesystem::path> programs;
@@ -156,5 +158,5 @@ TEST(Manifest, DeclaresWindows7To11) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   for (int i = 1; i < argc; ++i) programs.emplace_back(argv[i]);
-  return RUN_ALL_TESTS();
+  return bmi_tests::RunSelectedTests();
 }

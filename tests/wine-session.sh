@@ -103,14 +103,34 @@ if [ -z "${BMI_KEEP_DISPLAY:-}" ]; then
   [ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb did not start" >&2; exit 1; }
 fi
 
-# Prefix: made once, with a virtual desktop of 1024 x 768.
-if [ ! -f "$WINEPREFIX/.bmi-ready" ]; then
+# Prefix: made once, with a virtual desktop of 1024 x 768, by the Wine whose
+# version its marker .bmi-ready holds; made again when that is not the
+# installed one. It is marked ready only when it is whole: the registry
+# written and holding the desktop's settings, the system's DLLs in place.
+wine_version=$("$wine" --version)
+if [ "$(cat "$WINEPREFIX/.bmi-ready" 2>/dev/null)" != "$wine_version" ]; then
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  LANG=en_US.UTF-8 "$wine" wineboot --init >/dev/null 2>&1
-  "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-  "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+  LANG=en_US.UTF-8 "$wine" wineboot --init >"$WINEPREFIX.wineboot.log" 2>&1 || true
+  "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 || true
+  "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 || true
   "$wineserver" -w
-  touch "$WINEPREFIX/.bmi-ready"
+  problem=""
+  if [ ! -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
+    problem="wineboot made no system folder"
+  elif ! grep -q '^"Default"="1024x768"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    problem="the registry holds no virtual desktop"
+  elif ! grep -q '^\[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\]' "$WINEPREFIX/system.reg"; then
+    problem="the system registry is not written"
+  fi
+  if [ -n "$problem" ]; then
+    echo "wine-session: the Wine prefix $WINEPREFIX was not made: $problem; wineboot said:" >&2
+    tail -n 20 "$WINEPREFIX.wineboot.log" >&2
+    exit 1
+  fi
+  echo "$wine_version" >"$WINEPREFIX/.bmi-ready"
 fi
 install_wine_fonts "$WINEPREFIX"
 "$wineserver" -k 2>/dev/null || true
@@ -186,19 +206,54 @@ if [ -n "${BMI_WINE32:-}" ]; then
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
   [ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb for 32-bit Wine did not start" >&2; exit 1; }
 
+  # The template prefix is made by the 32-bit Wine whose version its marker
+  # holds (tests/wine32/setup.sh records the version), and made again when
+  # that changed. It is marked ready only when it is whole. Under emulation
+  # its wineboot has lost its wineserver (the server crashed): then it is
+  # made once more.
   template=$root/build/wineprefix32-template
-  if [ ! -f "$template/.bmi-ready" ]; then
+  wine32_version=$(cat "$root/build/wine32/version")
+  make_template() {
+    server32 "$template" -k 2>/dev/null || true
+    end_prefix_processes "$template"
     rm -rf "$template"
     mkdir -p "$template"
+    server32 "$template" -p 2>"$template.server.log"
     # wineboot's own process may hang at its end under emulation; its work
-    # is done when the server's timeout ends it.
-    server32 "$template" -p
+    # is done when the time-out ends it.
     LANG=en_US.UTF-8 BMI_WINE32_PREFIX=$template timeout 600 "$wine32" wineboot --init \
-      >/dev/null 2>&1 </dev/null || true
+      >"$template.wineboot.log" 2>&1 </dev/null || true
+    local server_lost=""
+    prefix_server_running "$template" || server_lost=1
     server32 "$template" -k 2>/dev/null || true
     server32 "$template" -w 2>/dev/null || true
-    [ -f "$template/system.reg" ] || { echo "32-bit Wine prefix was not made" >&2; exit 1; }
-    touch "$template/.bmi-ready"
+    end_prefix_processes "$template"
+    if [ -n "$server_lost" ] || grep -q 'wineserver crashed' "$template.server.log" "$template.wineboot.log"; then
+      template_problem="its wineserver was lost while wineboot ran"
+      return 2
+    elif [ ! -f "$template/drive_c/windows/system32/kernel32.dll" ]; then
+      template_problem="wineboot made no system folder"
+    elif ! grep -q '^\[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\]' "$template/system.reg" 2>/dev/null; then
+      template_problem="the system registry is not written"
+    elif [ ! -f "$template/user.reg" ]; then
+      template_problem="the user registry is not written"
+    else
+      echo "$wine32_version" >"$template/.bmi-ready"
+      return 0
+    fi
+    return 1
+  }
+  if [ "$(cat "$template/.bmi-ready" 2>/dev/null)" != "$wine32_version" ]; then
+    template_problem=""
+    for attempt in 1 2; do
+      status=0
+      make_template || status=$?
+      [ $status -eq 0 ] && break
+      echo "wine-session: the 32-bit template prefix was not made (attempt $attempt): $template_problem" >&2
+      cat "$template.server.log" >&2
+      tail -n 20 "$template.wineboot.log" >&2
+      if [ $status -ne 2 ] || [ $attempt -eq 2 ]; then exit 1; fi
+    done
   fi
   # The prefix, its persistent server, and the system processes, which the
   # first program starts. The server has been seen to crash as that program

@@ -71,7 +71,7 @@ TEST_F(Application, OneTaskBarButtonTitledWithTheProgramName) {
 // about 2 s as each window hides.
 template <class Condition>
 bool WaitUntil(Condition done, DWORD timeoutMs = 15000) {
-  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  const ULONGLONG deadline = GetTickCount64() + Deadline(timeoutMs);
   while (!done()) {
     if (GetTickCount64() > deadline) return false;
     Sleep(10);

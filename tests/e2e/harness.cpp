@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cwctype>
 #include <fstream>
 #include <sstream>
@@ -11,8 +12,9 @@ namespace e2e {
 
 namespace {
 
-// How long the harness waits for the program to get somewhere. Generous,
-// because a loaded machine is slow; nothing here measures speed.
+// How long the harness waits for the program to get somewhere, before the
+// run's slowdown (Deadline). Generous, because a loaded machine is slow;
+// nothing here measures speed.
 constexpr DWORD kStartTimeoutMs = 20000;
 constexpr DWORD kSettleTimeoutMs = 10000;
 constexpr DWORD kPanelTimeoutMs = 3000;
@@ -23,6 +25,8 @@ constexpr DWORD kPollMs = 10;
 [[noreturn]] void FailWin32(const std::string& what) {
   Fail(what + " failed (error " + std::to_string(GetLastError()) + ")");
 }
+
+std::string Seconds(DWORD ms) { return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s"; }
 
 std::wstring ClassName(HWND window) {
   wchar_t name[256] = {};
@@ -198,6 +202,21 @@ INPUT MouseInput(DWORD flags, LONG dx = 0, LONG dy = 0) {
 }
 
 }  // namespace
+
+DWORD Deadline(DWORD ms) {
+  static const DWORD slowdown = [] {
+    char text[16] = {};
+    const DWORD length = GetEnvironmentVariableA("BMI_E2E_SLOWDOWN", text, sizeof text);
+    if (length == 0) return DWORD{1};
+    char* end = nullptr;
+    const unsigned long factor = std::strtoul(text, &end, 10);
+    if (length >= sizeof text || *end != '\0' || factor < 1 || factor > 100) {
+      Fail(std::string("BMI_E2E_SLOWDOWN is no whole factor from 1 to 100: \"") + text + "\"");
+    }
+    return static_cast<DWORD>(factor);
+  }();
+  return ms >= INFINITE / slowdown ? INFINITE - 1 : ms * slowdown;
+}
 
 std::wstring Widen(std::string_view utf8) {
   if (utf8.empty()) return {};
@@ -413,8 +432,10 @@ Program::Program(const LaunchOptions& options) {
     FailWin32("CreateProcessW " + Narrow(program.wstring()));
   }
   if (options.waitForMainWindow) {
-    mainWindow = FindMainWindow(kStartTimeoutMs);
-    if (!mainWindow) Fail("the program showed no main window within the start-up wait");
+    mainWindow = FindMainWindow(Deadline(kStartTimeoutMs));
+    if (!mainWindow) {
+      Fail("the program showed no main window within " + Seconds(Deadline(kStartTimeoutMs)) + "; " + Seen());
+    }
     Settle();
   }
 }
@@ -423,7 +444,7 @@ Program::~Program() {
   if (processInfo.hProcess) {
     if (Running()) {
       TerminateProcess(processInfo.hProcess, 1);
-      WaitForSingleObject(processInfo.hProcess, kStartTimeoutMs);
+      WaitForSingleObject(processInfo.hProcess, Deadline(kStartTimeoutMs));
     }
     CloseHandle(processInfo.hThread);
     CloseHandle(processInfo.hProcess);
@@ -435,7 +456,7 @@ Program::~Program() {
 }
 
 bool Program::WaitForMainWindow() {
-  mainWindow = FindMainWindow(kStartTimeoutMs);
+  mainWindow = FindMainWindow(Deadline(kStartTimeoutMs));
   if (mainWindow) Settle();
   return mainWindow != nullptr;
 }
@@ -496,7 +517,7 @@ void Program::Activate() {
   const HWND target = ActiveWindow();
   if (GetForegroundWindow() == target) return;
   SetForegroundWindow(target);
-  const ULONGLONG deadline = GetTickCount64() + kSettleTimeoutMs;
+  const ULONGLONG deadline = GetTickCount64() + Deadline(kSettleTimeoutMs);
   while (GetForegroundWindow() != target) {
     if (GetTickCount64() > deadline) Fail("the program's window did not come to the foreground");
     Sleep(kPollMs);
@@ -567,7 +588,7 @@ void Program::ClickAt(POINT screen) {
   // The pointer reaches its place asynchronously under Wine; the button
   // events below act where it is.
   POINT cursor{};
-  const ULONGLONG deadline = GetTickCount64() + kSettleTimeoutMs;
+  const ULONGLONG deadline = GetTickCount64() + Deadline(kSettleTimeoutMs);
   while (GetCursorPos(&cursor) && (cursor.x != screen.x || cursor.y != screen.y) && GetTickCount64() < deadline) {
     Sleep(kPollMs);
   }
@@ -582,7 +603,7 @@ void Program::ClickAt(POINT screen) {
 }
 
 void Program::Settle() {
-  WaitForInputIdle(processInfo.hProcess, kSettleTimeoutMs);
+  WaitForInputIdle(processInfo.hProcess, Deadline(kSettleTimeoutMs));
   // A hidden or minimised window is not repainted: nothing to wait for.
   if (!mainWindow || !IsWindow(mainWindow) || !Running()) return;
   if (!IsWindowVisible(mainWindow) || IsIconic(mainWindow)) return;
@@ -593,7 +614,7 @@ void Program::Settle() {
   // out; repainting it shows nothing new.
   RECT spot{client.right - 1, client.bottom - 1, client.right, client.bottom};
   InvalidateRect(mainWindow, &spot, FALSE);
-  const ULONGLONG deadline = GetTickCount64() + kSettleTimeoutMs;
+  const ULONGLONG deadline = GetTickCount64() + Deadline(kSettleTimeoutMs);
   while (GetUpdateRect(mainWindow, nullptr, FALSE)) {
     if (!Running() || !IsWindow(mainWindow)) return;
     if (GetTickCount64() > deadline) Fail("the program did not get back to its message loop");
@@ -612,13 +633,13 @@ std::string Program::Text(HWND window) const {
   // WM_GETTEXT, not GetWindowText: for another process's window that gives
   // the caption stored with the window, not what the user typed into a field.
   DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kSettleTimeoutMs, &length)) {
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, Deadline(kSettleTimeoutMs), &length)) {
     FailWin32("WM_GETTEXTLENGTH");
   }
   std::wstring text(length + 1, L'\0');
   DWORD_PTR copied = 0;
   if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
-                           kSettleTimeoutMs, &copied)) {
+                           Deadline(kSettleTimeoutMs), &copied)) {
     FailWin32("WM_GETTEXT");
   }
   text.resize(std::min<std::size_t>(copied, length));
@@ -653,7 +674,7 @@ RECT Program::RectInClient(HWND control) const {
   const RECT client = ClientOnScreen();
   const RECT panel{client.left + kPanelLeft, client.top + kPanelTop, client.left + kPanelLeft + kPanelWidth,
                    client.top + kPanelTop + kPanelHeight};
-  const ULONGLONG deadline = GetTickCount64() + kPanelTimeoutMs;
+  const ULONGLONG deadline = GetTickCount64() + Deadline(kPanelTimeoutMs);
   Picture seen = CaptureScreen(panel);
   while (seen.pixels != expected.pixels && GetTickCount64() < deadline) {
     Sleep(kPollMs * 5);
@@ -669,7 +690,7 @@ std::vector<HWND> Program::OtherWindows() const {
 }
 
 HWND Program::WaitForOtherWindow(DWORD timeoutMs) const {
-  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  const ULONGLONG deadline = GetTickCount64() + Deadline(timeoutMs);
   do {
     const auto others = OtherWindows();
     if (!others.empty()) return others.front();
@@ -681,15 +702,15 @@ HWND Program::WaitForOtherWindow(DWORD timeoutMs) const {
 
 HWND Program::WaitForReport(DWORD timeoutMs) const {
   if (HWND report = WaitForOtherWindow(timeoutMs)) return report;
-  Fail("no report within " + std::to_string(timeoutMs / 1000) + " s; " + Seen());
+  Fail("no report within " + Seconds(Deadline(timeoutMs)) + "; " + Seen());
 }
 
 ::testing::AssertionResult Program::ReportCloses(HWND report, DWORD timeoutMs) {
-  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  const ULONGLONG deadline = GetTickCount64() + Deadline(timeoutMs);
   while (IsWindow(report)) {
     if (GetTickCount64() > deadline) {
       return ::testing::AssertionFailure()
-             << "the report is still there after " << timeoutMs / 1000 << " s; " << Seen();
+             << "the report is still there after " << Seconds(Deadline(timeoutMs)) << "; " << Seen();
     }
     Sleep(kPollMs);
   }
@@ -761,7 +782,7 @@ std::vector<std::pair<std::string, std::string>> Program::ChildTexts(HWND window
 bool Program::Running() const { return WaitForSingleObject(processInfo.hProcess, 0) == WAIT_TIMEOUT; }
 
 std::optional<DWORD> Program::WaitForExit(DWORD timeoutMs) const {
-  if (WaitForSingleObject(processInfo.hProcess, timeoutMs) != WAIT_OBJECT_0) return std::nullopt;
+  if (WaitForSingleObject(processInfo.hProcess, Deadline(timeoutMs)) != WAIT_OBJECT_0) return std::nullopt;
   DWORD code = 0;
   if (!GetExitCodeProcess(processInfo.hProcess, &code)) FailWin32("GetExitCodeProcess");
   return code;
@@ -783,7 +804,7 @@ HWND OpenReport(Program& program) {
 }
 
 OtherProgramWindow::OtherProgramWindow()
-    : thread([this] {
+    : thread([state = state] {
         WNDCLASSW windowClass{};
         windowClass.lpfnWndProc = DefWindowProcW;
         windowClass.hInstance = GetModuleHandleW(nullptr);
@@ -792,8 +813,13 @@ OtherProgramWindow::OtherProgramWindow()
         HWND created =
             CreateWindowExW(0, windowClass.lpszClassName, L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600,
                             400, 300, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
-        threadId = GetCurrentThreadId();
-        window = created;
+        state->threadId = GetCurrentThreadId();
+        if (!created) {
+          const DWORD error = GetLastError();
+          state->error = error ? error : ERROR_INVALID_WINDOW_HANDLE;
+          return;
+        }
+        state->window = created;
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
           if (message.message == WM_APP) break;
@@ -802,11 +828,20 @@ OtherProgramWindow::OtherProgramWindow()
         }
         DestroyWindow(created);
       }) {
-  while (!window.load()) Sleep(10);
+  const ULONGLONG deadline = GetTickCount64() + Deadline(kStartTimeoutMs);
+  while (!state->window.load() && !state->error.load() && GetTickCount64() < deadline) Sleep(kPollMs);
+  if (state->window.load()) return;
+  if (const DWORD error = state->error.load()) {
+    thread.join();
+    Fail("another program's window could not be made: CreateWindowExW failed (error " + std::to_string(error) + ")");
+  }
+  // The thread still waits in CreateWindowExW; it keeps the state alive.
+  thread.detach();
+  Fail("another program's window was not made within " + Seconds(Deadline(kStartTimeoutMs)));
 }
 
 OtherProgramWindow::~OtherProgramWindow() {
-  PostThreadMessageW(threadId.load(), WM_APP, 0, 0);
+  PostThreadMessageW(state->threadId.load(), WM_APP, 0, 0);
   thread.join();
 }
 

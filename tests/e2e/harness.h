@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,12 @@ namespace e2e {
 
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view utf16);
+
+// A deadline of `ms` milliseconds as this run allows it: times the run's
+// slowdown, BMI_E2E_SLOWDOWN (a whole factor, 1 when unset), which the runs
+// under emulated 32-bit Wine set, where every step takes several times as
+// long. Every wait of the harness passes its time through here.
+DWORD Deadline(DWORD ms);
 
 // The program under test and the folder for pictures of failed comparisons,
 // both fixed when the test program is built.
@@ -212,11 +219,16 @@ class OtherProgramWindow {
   OtherProgramWindow(const OtherProgramWindow&) = delete;
   OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
 
-  HWND Handle() const { return window.load(); }
+  HWND Handle() const { return state->window.load(); }
 
  private:
-  std::atomic<HWND> window{nullptr};
-  std::atomic<DWORD> threadId{0};
+  // Shared with the window's thread, which may outlive a failed constructor.
+  struct State {
+    std::atomic<HWND> window{nullptr};
+    std::atomic<DWORD> threadId{0};
+    std::atomic<DWORD> error{0};  // CreateWindowExW's, when it failed
+  };
+  std::shared_ptr<State> state = std::make_shared<State>();
   std::thread thread;
 };
 

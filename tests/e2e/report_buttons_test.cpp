@@ -157,7 +157,8 @@ TEST_P(ReportActivation, OkGivesTheMainWindowTheActivationAndTheFocusBack) {
   const HWND report = OpenReport(program);
   ASSERT_NE(report, nullptr) << "no report opened";
   // Another program comes to the front, then the user goes back to the report.
-  for (int i = 0; i < 1000 && GetForegroundWindow() != other.Handle(); ++i) {
+  for (const ULONGLONG deadline = GetTickCount64() + Deadline(10000);
+       GetForegroundWindow() != other.Handle() && GetTickCount64() < deadline;) {
     SetForegroundWindow(other.Handle());
     Sleep(10);
   }
@@ -167,7 +168,10 @@ TEST_P(ReportActivation, OkGivesTheMainWindowTheActivationAndTheFocusBack) {
   program.Click(GetDlgItem(report, IDOK));
   ASSERT_TRUE(program.ReportCloses(report));
   ASSERT_TRUE(program.Running());
-  for (int i = 0; i < 300 && GetForegroundWindow() != program.MainWindow(); ++i) Sleep(10);
+  for (const ULONGLONG deadline = GetTickCount64() + Deadline(3000);
+       GetForegroundWindow() != program.MainWindow() && GetTickCount64() < deadline;) {
+    Sleep(10);
+  }
   EXPECT_EQ(GetForegroundWindow(), program.MainWindow())
       << "the foreground window is " << program.Describe(GetForegroundWindow());
   EXPECT_EQ(program.Focus(), program.Control("Button1")) << "the focus is on " << program.Describe(program.Focus());

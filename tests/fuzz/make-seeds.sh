@@ -2,7 +2,8 @@
 # Writes the seed corpora in corpus/ from the rows of the unit tests' tables,
 # in each target's input format, as numbered files. Run it again after
 # changing a table; the seeds are committed. Inputs that once showed a fault
-# are kept beside them under a name that says which.
+# are kept in regressions/TARGET/ under a name that says which (run.sh
+# replays them before it fuzzes).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 mkdir -p corpus/{str_to_float,float_to_str,evaluate_bmi,layout_reader}

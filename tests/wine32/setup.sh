@@ -8,6 +8,9 @@
 #
 #   tests/wine32/setup.sh        prints the path of the 32-bit Wine loader
 #
+# build/wine32/version holds the 32-bit Wine's version, host-version the
+# host's Wine version it was made for (a change of it makes it all again).
+#
 # Steps, each needed for Wine to run under qemu 7.2:
 #   1. private apt lists with i386, and the i386 packages wine32 needs;
 #   2. dpkg -x of each into the root;
@@ -52,6 +55,21 @@ apt_options=(
   -o Debug::NoLocking=1 -q=2
 )
 
+# The 32-bit Wine must be the host's version: its processes talk to the
+# host's wineserver. The host's version the packages were chosen for is
+# recorded; when the host's Wine changed, everything is fetched and unpacked
+# again.
+host_version=$(dpkg-query -W -f='${Version}' wine64 2>/dev/null) || fail "the host's wine64 is not installed"
+wine32_deb() { ls "$base"/debs/wine32_*_i386.deb 2>/dev/null | head -n 1; }
+if [ -f "$base/packages.txt" ] && [ ! -f "$base/host-version" ] && [ -n "$(wine32_deb)" ]; then
+  # Made before the version was recorded: the downloaded package tells.
+  dpkg-deb -f "$(wine32_deb)" Version >"$base/host-version"
+fi
+if [ -f "$base/packages.txt" ] && [ "$(cat "$base/host-version" 2>/dev/null)" != "$host_version" ]; then
+  step "the host's Wine is $host_version, the 32-bit one was made for $(cat "$base/host-version" 2>/dev/null || echo "an unrecorded version"): made again"
+  rm -rf "$base/packages.txt" "$base/host-version" "$base/debs" "$root" "$base/version"
+fi
+
 # 1. The package list: every i386 package that installing wine32:i386 on this
 # system would bring, and the architecture-independent ones it would add.
 if [ ! -f "$base/packages.txt" ]; then
@@ -67,6 +85,7 @@ if [ ! -f "$base/packages.txt" ]; then
     echo libz-mingw-w64
   } >"$base/packages.tmp"
   grep -qx 'wine32:i386' "$base/packages.tmp" || fail "wine32:i386 is not among the packages to fetch"
+  echo "$host_version" >"$base/host-version"
   mv "$base/packages.tmp" "$base/packages.txt"
 fi
 
@@ -77,6 +96,14 @@ if [ ! -f "$base/debs/.complete" ]; then
     fail "apt-get download of the i386 packages"
   touch "$base/debs/.complete"
 fi
+
+# The 32-bit Wine's own version, which tests/wine-session.sh compares with
+# the one its 32-bit prefix was made by.
+deb=$(wine32_deb)
+[ -n "$deb" ] || fail "no wine32 package among the downloaded ones"
+version=$(dpkg-deb -f "$deb" Version) || fail "dpkg-deb -f $deb"
+[ "$version" = "$host_version" ] || fail "the 32-bit Wine is $version, the host's $host_version: they must be the same"
+echo "$version" >"$base/version.tmp" && mv "$base/version.tmp" "$base/version"
 
 # 2. Unpacked into a fresh root; the marker is written last.
 if [ ! -f "$root/.unpacked" ]; then

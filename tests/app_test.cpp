@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "app/application.h"
@@ -50,34 +51,34 @@ TEST(FailureReportText, FullStopAddedOnce) {
 }
 
 // The report takes every failure of the program by one root class, whatever
-// layer raised it, and shows the message the failure was made with.
-TEST(FailureRoot, EveryLayersFailureIsAnException) {
-  struct Row {
+// layer raised it.
+static_assert(std::is_base_of_v<base::Exception, bmi::EConvertError>);
+static_assert(std::is_base_of_v<base::Exception, bmi::EDivByZero>);
+static_assert(std::is_base_of_v<base::Exception, gui::Win32Error>);
+static_assert(std::is_base_of_v<base::Exception, gui::LayoutError>);
+static_assert(std::is_base_of_v<base::Exception, gui::EResNotFound>);
+static_assert(std::is_base_of_v<base::Exception, base::EInvalidOperation>);
+static_assert(std::is_base_of_v<base::Exception, app::EAbort>);
+
+// The messages that a layer composes from its parts, as the report shows
+// them.
+TEST(FailureMessages, ComposedByTheLayerThatFails) {
+  const struct {
     const char* why;
     std::exception_ptr failure;
     const char* message;
   } rows[] = {
-      {"core: number text", std::make_exception_ptr(bmi::EConvertError("\"x\" is an invalid float")),
-       "\"x\" is an invalid float"},
-      {"core: arithmetic", std::make_exception_ptr(bmi::EDivByZero()), "Division by zero"},
-      {"GUI layer: a system call", std::make_exception_ptr(gui::Win32Error("GetDC", 6)), "GetDC failed (error 6)"},
-      {"GUI layer: a layout", std::make_exception_ptr(gui::LayoutError(7, "unknown property 'X'")),
+      {"a system call", std::make_exception_ptr(gui::Win32Error("GetDC", 6)), "GetDC failed (error 6)"},
+      {"a layout", std::make_exception_ptr(gui::LayoutError(7, "unknown property 'X'")),
        "line 7: unknown property 'X'"},
-      {"GUI layer: a missing layout", std::make_exception_ptr(gui::EResNotFound("Form resource TForm9 not found")),
-       "Form resource TForm9 not found"},
-      {"canvas", std::make_exception_ptr(base::EInvalidOperation("Canvas does not allow drawing")),
-       "Canvas does not allow drawing"},
-      {"application: the silent failure", std::make_exception_ptr(app::EAbort("stop")), "stop"},
   };
-  for (const Row& row : rows) {
+  for (const auto& row : rows) {
     SCOPED_TRACE(row.why);
     try {
       std::rethrow_exception(row.failure);
     } catch (const base::Exception& failure) {
       EXPECT_EQ(failure.Message(), row.message);
       EXPECT_STREQ(failure.what(), row.message);
-    } catch (...) {
-      ADD_FAILURE() << "not a base::Exception";
     }
   }
 }
@@ -199,43 +200,24 @@ class DialogAnswerer {
   std::thread thread;
 };
 
-struct AnswerRow {
-  const char* why;
-  void (*answer)(HWND dialog);
-  app::ReportAnswer expected;
-};
-
-void PressKey(HWND dialog, WPARAM key) {
-  HWND focus = GetDlgItem(dialog, IDOK);
-  PostMessageW(focus, WM_KEYDOWN, key, 0);
-  PostMessageW(focus, WM_KEYUP, key, 0xC0000000);
-}
-
-const AnswerRow kAnswers[] = {
-    {"OK button", [](HWND d) { PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }, app::ReportAnswer::kOk},
-    {"Cancel button", [](HWND d) { PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); },
-     app::ReportAnswer::kCancel},
-    {"close box", [](HWND d) { PostMessageW(d, WM_SYSCOMMAND, SC_CLOSE, 0); }, app::ReportAnswer::kCancel},
-    {"Escape", [](HWND d) { PressKey(d, VK_ESCAPE); }, app::ReportAnswer::kCancel},
-    {"Enter takes the default, OK", [](HWND d) { PressKey(d, VK_RETURN); }, app::ReportAnswer::kOk},
-};
-
+// The plain dialog in this process: its title, text, symbol and default
+// button as asked. Every answer to it (and to the task dialog), given as a
+// user gives it, and what each does to the program: the end-to-end table in
+// e2e/report_buttons_test.cpp.
 TEST(PlainReportDialog, ShowsTheReportAndTakesTheAnswer) {
   const std::string text = app::FailureReportText("Division by zero");
-  for (const auto& row : kAnswers) {
-    SCOPED_TRACE(row.why);
-    const std::wstring title = L"plain report " + gui::Widen(row.why);
-    DialogAnswerer answerer(title, row.answer);
-    const app::ReportAnswer answer =
-        app::ShowReportDialog(nullptr, title, gui::Widen(text), app::ReportDialogKind::kPlain);
-    answerer.Join();
-    ASSERT_EQ(answerer.failure, "");
-    ASSERT_NE(answerer.dialog.load(), nullptr) << "no dialog titled as asked";
-    EXPECT_EQ(answer, row.expected);
-    EXPECT_EQ(answerer.shownText, text);
-    EXPECT_TRUE(answerer.iconShown) << "the error symbol";
-    EXPECT_TRUE(answerer.okIsDefault);
-  }
+  const std::wstring title = L"plain report";
+  DialogAnswerer answerer(title,
+                          [](HWND dialog) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
+  const app::ReportAnswer answer =
+      app::ShowReportDialog(nullptr, title, gui::Widen(text), app::ReportDialogKind::kPlain);
+  answerer.Join();
+  ASSERT_EQ(answerer.failure, "");
+  ASSERT_NE(answerer.dialog.load(), nullptr) << "no dialog titled as asked";
+  EXPECT_EQ(answer, app::ReportAnswer::kCancel);
+  EXPECT_EQ(answerer.shownText, text);
+  EXPECT_TRUE(answerer.iconShown) << "the error symbol";
+  EXPECT_TRUE(answerer.okIsDefault);
 }
 
 // The user changes the decimal separator in the system's settings; the next
@@ -321,19 +303,35 @@ TEST_F(SettingChange, AnySettingChangeReReads) {
 
 // Failures that must not open a report: a dialog here would never be
 // answered and the test would hang until CTest's time-out.
-TEST(SilentFailures, NoReportBeforeInitializeOrAfterTerminate) {
+// Four failures that must pass without a report: before Initialize, after
+// Terminate, the silent EAbort, and something that is no failure object of
+// the program. A report shown by mistake would wait for an answer; the
+// answerer gives it one and names it. (ReportActivation shows that a
+// failure of an initialized, running application does open the report.)
+TEST(SilentFailures, NoReportBeforeInitializeOrAfterTerminateNorForAbortOrForeignThrows) {
+  if (!app::Application.Handle()) app::Application.Initialize();
+  DialogAnswerer answerer(gui::Widen(app::Application.EffectiveTitle()),
+                          [](HWND dialog) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+
   app::TApplication uninitialized;
   uninitialized.HandleException(nullptr, std::make_exception_ptr(bmi::EDivByZero()));
-  EXPECT_FALSE(uninitialized.AppInitialized());
+  const bool reportedUninitialized = answerer.dialog.load() != nullptr;
 
-  if (!app::Application.Handle()) app::Application.Initialize();
   app::Application.Terminated = true;
   app::Application.HandleException(nullptr, std::make_exception_ptr(bmi::EDivByZero()));
   app::Application.Terminated = false;
+  const bool reportedTerminated = answerer.dialog.load() != nullptr;
 
   app::Application.HandleException(nullptr, std::make_exception_ptr(app::EAbort("")));
+  const bool reportedAbort = answerer.dialog.load() != nullptr;
   app::Application.HandleException(nullptr, std::make_exception_ptr(42));
-  EXPECT_FALSE(app::Application.AppNoExceptionMessages());
+  answerer.Join();
+
+  EXPECT_FALSE(reportedUninitialized) << "a report before Initialize";
+  EXPECT_FALSE(reportedTerminated) << "a report after Terminate";
+  EXPECT_FALSE(reportedAbort) << "a report for EAbort";
+  EXPECT_EQ(answerer.dialog.load(), nullptr) << "a report for a throw that is no failure object";
+  EXPECT_FALSE(app::Application.AppNoExceptionMessages()) << "the silent failures turned the reports off";
 }
 
 // The halts run in a child process (a death test): they end the process.

@@ -68,7 +68,7 @@ endforeach()
 
 set(groups
   compute "Bands/ComputeThroughWindow.*:Inputs/MissingInput.*:Keys/PressFocusedVypocitaj.*"
-  report "Inputs/ReportedFailure.*:Answers/EndingAnswer.*:Answers/MissingLayout.*:FailureReport.OkReturnsToTheWindowWhichKeepsTheHeadingAndWorksOn:FailingCreationHandler.*"
+  report "Inputs/ReportedFailure.*:Table/ReportButtons.*/task_dialog_cancel_click:Table/ReportButtons.*/task_dialog_escape:Table/ReportButtons.*/task_dialog_close_box:Answers/MissingLayout.*:FailureReport.OkReturnsToTheWindowWhichKeepsTheHeadingAndWorksOn:FailingCreationHandler.*"
   keyboard "MainWindow.OpensWithEmptyFieldsWhitePanelNoChoiceAndFocusInNameField:Walks/KeyboardFocus.*:MainWindow.EscapeDoesNothing"
   closing "Commands/Closing.*:Application.OneTaskBarButtonTitledWithTheProgramName"
   taskbar "Ways/TaskBarButton.*:Ways/ReportWhileMinimized.*:SymbolFont.*:MainWindow.CaptionCloseBoxIsACrossNotALetter"

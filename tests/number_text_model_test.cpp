@@ -14,6 +14,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model_comparison.h"
@@ -225,9 +226,41 @@ TEST(StrToFloatAsModel, TypedTexts) {
       "1e-4951",
       "1e-4952",
       "0.0000000000000000000000000000000000001",
+      // Blanks and marks that are no blank or control character of codes 0
+      // to 32: they stay and fail; vertical tab and form feed go.
+      "\u00A070\u00A0",
+      "7\u00A00",
+      "\u200370",
+      "1\u202F75",
+      "175\u3000",
+      "\u200F70",
+      "\v175\f",
+      "\t\r\n70\r\n\t",
+      "7\r\n0",
+      "1e999999999",
+      "1e-999999999",
   };
   for (const TFormatSettings& settings : kAllSettings) {
     for (const char* text : texts) EXPECT_TRUE(StrToFloatAsModel(text, settings));
+  }
+}
+
+// The thousands separator, where it differs from the decimal separator,
+// fails wherever it stands in the text, also where it would group digits
+// correctly; "{D}" and "{T}" stand for the two separators of each setting.
+TEST(StrToFloatAsModel, ThousandsSeparatorAnywhere) {
+  const char* texts[] = {"{T}70", "7{T}0", "70{T}", "{T}", "1{T}750", "70{D}5{T}", "1{T}000{T}000", " 1{T}000 "};
+  for (const TFormatSettings& settings : {kDot, kComma, kCommaPoint, kDotBlank, kMiddleDot}) {
+    for (std::string text : texts) {
+      for (const auto& [mark, separator] : {std::pair<std::string, std::string>{"{D}", settings.DecimalSeparator},
+                                            {"{T}", settings.ThousandSeparator}}) {
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + separator.size()))
+          text.replace(at, mark.size(), separator);
+      }
+      EXPECT_TRUE(StrToFloatAsModel(text, settings));
+      const testing::Outcome outcome = testing::OutcomeOf([&] { StrToFloat(text, settings); });
+      EXPECT_EQ(outcome.failure, testing::Failure::kConvert) << testing::Quoted(text);
+    }
   }
 }
 

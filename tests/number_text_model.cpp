@@ -11,6 +11,52 @@ namespace bmi::model {
 namespace {
 
 // ---------------------------------------------------------------------------
+// The limbs of a natural number: held inline up to a size that every rounded
+// step stays within, on the heap beyond (exact powers of ten, far-apart sums).
+
+class Limbs {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::uint32_t& operator[](std::size_t i) { return Data()[i]; }
+  std::uint32_t operator[](std::size_t i) const { return Data()[i]; }
+  std::uint32_t back() const { return Data()[size_ - 1]; }
+  void pop_back() { --size_; }
+  void push_back(std::uint32_t limb) {
+    Reserve(size_ + 1);
+    Data()[size_++] = limb;
+  }
+  void assign(std::size_t count, std::uint32_t limb) {
+    size_ = 0;
+    Reserve(count);
+    for (std::size_t i = 0; i < count; ++i) Data()[i] = limb;
+    size_ = count;
+  }
+  const std::uint32_t* begin() const { return Data(); }
+  const std::uint32_t* end() const { return Data() + size_; }
+  std::uint32_t* begin() { return Data(); }
+  std::uint32_t* end() { return Data() + size_; }
+
+ private:
+  static constexpr std::size_t kInline = 16;
+  std::uint32_t* Data() { return heap_.empty() ? inline_ : heap_.data(); }
+  const std::uint32_t* Data() const { return heap_.empty() ? inline_ : heap_.data(); }
+  void Reserve(std::size_t count) {
+    if (count <= kInline && heap_.empty()) return;
+    if (heap_.empty()) {
+      heap_.assign(inline_, inline_ + size_);
+      heap_.resize(std::max<std::size_t>(count, 2 * kInline));
+    } else if (heap_.size() < count) {
+      heap_.resize(std::max(count, 2 * heap_.size()));
+    }
+  }
+
+  std::uint32_t inline_[kInline] = {};
+  std::vector<std::uint32_t> heap_;
+  std::size_t size_ = 0;
+};
+
+// ---------------------------------------------------------------------------
 // Natural numbers of any size, little-endian 32-bit limbs, no leading zero
 // limb (zero has none). 32-bit limbs keep the products in 64 bits on every
 // target, the 32-bit ones included.
@@ -206,7 +252,7 @@ class Natural {
     while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
   }
 
-  std::vector<std::uint32_t> limbs_;
+  Limbs limbs_;
 };
 
 Natural PowerOfTenExactly(std::int64_t n) {
@@ -282,9 +328,21 @@ struct Exact {
   std::int64_t power = 0;
 };
 
+// The significand without its trailing zero bits, which keeps the products
+// and sums of short numbers (ten, a digit) to a limb or two.
 Exact ExactOf(const Extended80& x) {
   if (x.kind != Extended80::Kind::kFinite) throw std::logic_error("model: arithmetic on an infinity or a NaN");
-  return {x.negative, Natural(x.significand), x.exponent};
+  std::uint64_t significand = x.significand;
+  std::int64_t power = x.exponent;
+  while (significand != 0 && (significand & 0xFF) == 0) {
+    significand >>= 8;
+    power += 8;
+  }
+  while (significand != 0 && (significand & 1) == 0) {
+    significand >>= 1;
+    ++power;
+  }
+  return {x.negative, Natural(significand), power};
 }
 
 bool IsZero(const Extended80& x) { return x.kind == Extended80::Kind::kFinite && x.significand == 0; }
@@ -308,6 +366,16 @@ Extended80 Sum(const Extended80& a, const Extended80& b) {
   if (IsZero(b)) return a;
   Exact x = ExactOf(a);
   Exact y = ExactOf(b);
+  // An addend whose top bit lies far below the other's last bit only tells
+  // the rounding that something is there, and on which side: any value of
+  // its sign as far below rounds the same, and a short one is cheaper.
+  constexpr std::int64_t kFarBelow = 200;
+  Exact& larger = x.power + x.magnitude.BitLength() >= y.power + y.magnitude.BitLength() ? x : y;
+  Exact& smaller = &larger == &x ? y : x;
+  if (larger.power - (smaller.power + smaller.magnitude.BitLength()) > kFarBelow) {
+    smaller.magnitude = Natural(1);
+    smaller.power = larger.power - kFarBelow;
+  }
   const std::int64_t power = std::min(x.power, y.power);
   Natural mx = x.magnitude.ShiftedLeft(x.power - power);
   Natural my = y.magnitude.ShiftedLeft(y.power - power);
@@ -475,7 +543,9 @@ Reading ReadNumber(std::string_view text, const Separators& separators) {
 
   try {
     Extended80 v;
-    for (char digit : mantissa) v = Sum(Product(v, Ten()), Integer(static_cast<std::uint64_t>(digit - '0')));
+    static const Extended80 digits[] = {Integer(0), Integer(1), Integer(2), Integer(3), Integer(4),
+                                        Integer(5), Integer(6), Integer(7), Integer(8), Integer(9)};
+    for (char digit : mantissa) v = Sum(Product(v, Ten()), digits[digit - '0']);
     std::int64_t n = exponentMinus ? written + fractionDigits : written - fractionDigits;
     const bool divide = exponentMinus || n < 0;
     n = n < 0 ? -n : n;

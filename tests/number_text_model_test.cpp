@@ -2,7 +2,7 @@
 // in software), on tables of the texts and values that matter and on random
 // inputs from a fixed seed; and the model itself held to the rules' own
 // worked examples and promises. The count of random inputs per function is
-// BMI_REFERENCE_COUNT (default 100000, 20000 in the 32-bit build); a long
+// BMI_REFERENCE_COUNT (default 100000, 20000 in the 32-bit and sanitizer builds); a long
 // run sets it to 10000000.
 #include <gtest/gtest.h>
 
@@ -37,12 +37,25 @@ const TFormatSettings kSame{",", ","};
 const TFormatSettings kEmpty{"", ""};
 const TFormatSettings kAllSettings[] = {kDot, kComma, kCommaPoint, kDotBlank, kMiddleDot, kSame, kEmpty};
 
-// The 32-bit build runs under qemu-i386, about ten times slower: it checks a
-// fifth as many random inputs by default.
+// The 32-bit build runs under qemu-i386, about ten times slower, and the
+// sanitizers' build several times slower: they check a fifth as many random
+// inputs by default.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSlowBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSlowBuild = true;
+#else
+constexpr bool kSlowBuild = sizeof(void*) == 4;
+#endif
+#else
+constexpr bool kSlowBuild = sizeof(void*) == 4;
+#endif
+
 std::int64_t RandomCount() {
   const char* count = std::getenv("BMI_REFERENCE_COUNT");
   if (count != nullptr) return std::atoll(count);
-  return sizeof(void*) == 4 ? 20000 : 100000;
+  return kSlowBuild ? 20000 : 100000;
 }
 
 // The model on the rules' worked examples, which it must reproduce before it

@@ -303,34 +303,59 @@ TEST_F(SettingChange, AnySettingChangeReReads) {
 
 // Failures that must not open a report: a dialog here would never be
 // answered and the test would hang until CTest's time-out.
+// Windows this thread makes while the hook is in place. A report shown by
+// mistake runs its modal loop on this thread; the thread's timer, which that
+// loop dispatches too, answers it with OK, so the test goes on and fails
+// instead of waiting.
+int windowsMade = 0;
+LRESULT CALLBACK CountEveryWindow(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) ++windowsMade;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+BOOL CALLBACK AnswerDialogWithOk(HWND window, LPARAM) {
+  wchar_t className[16] = {};
+  GetClassNameW(window, className, 16);
+  if (IsWindowVisible(window) && std::wstring_view(className) == L"#32770")
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return TRUE;
+}
+void CALLBACK AnswerReports(HWND, UINT, UINT_PTR, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), AnswerDialogWithOk, 0);
+}
+
 // Four failures that must pass without a report: before Initialize, after
 // Terminate, the silent EAbort, and something that is no failure object of
-// the program. A report shown by mistake would wait for an answer; the
-// answerer gives it one and names it. (ReportActivation shows that a
-// failure of an initialized, running application does open the report.)
+// the program. (ReportActivation shows that a failure of an initialized,
+// running application does open the report.)
 TEST(SilentFailures, NoReportBeforeInitializeOrAfterTerminateNorForAbortOrForeignThrows) {
-  if (!app::Application.Handle()) app::Application.Initialize();
-  DialogAnswerer answerer(gui::Widen(app::Application.EffectiveTitle()),
-                          [](HWND dialog) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
-
   app::TApplication uninitialized;
-  uninitialized.HandleException(nullptr, std::make_exception_ptr(bmi::EDivByZero()));
-  const bool reportedUninitialized = answerer.dialog.load() != nullptr;
-
-  app::Application.Terminated = true;
-  app::Application.HandleException(nullptr, std::make_exception_ptr(bmi::EDivByZero()));
-  app::Application.Terminated = false;
-  const bool reportedTerminated = answerer.dialog.load() != nullptr;
-
-  app::Application.HandleException(nullptr, std::make_exception_ptr(app::EAbort("")));
-  const bool reportedAbort = answerer.dialog.load() != nullptr;
-  app::Application.HandleException(nullptr, std::make_exception_ptr(42));
-  answerer.Join();
-
-  EXPECT_FALSE(reportedUninitialized) << "a report before Initialize";
-  EXPECT_FALSE(reportedTerminated) << "a report after Terminate";
-  EXPECT_FALSE(reportedAbort) << "a report for EAbort";
-  EXPECT_EQ(answerer.dialog.load(), nullptr) << "a report for a throw that is no failure object";
+  if (!app::Application.Handle()) app::Application.Initialize();
+  const HHOOK hook = SetWindowsHookExW(WH_CBT, CountEveryWindow, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  const UINT_PTR answering = SetTimer(nullptr, 0, 100, AnswerReports);
+  ASSERT_NE(answering, 0u);
+  struct Row {
+    const char* why;
+    std::function<void()> fail;
+  } rows[] = {
+      {"before Initialize",
+       [&] { uninitialized.HandleException(nullptr, std::make_exception_ptr(bmi::EDivByZero())); }},
+      {"after Terminate",
+       [] {
+         app::Application.Terminated = true;
+         app::Application.HandleException(nullptr, std::make_exception_ptr(bmi::EDivByZero()));
+         app::Application.Terminated = false;
+       }},
+      {"EAbort", [] { app::Application.HandleException(nullptr, std::make_exception_ptr(app::EAbort(""))); }},
+      {"no failure object", [] { app::Application.HandleException(nullptr, std::make_exception_ptr(42)); }},
+  };
+  for (const Row& row : rows) {
+    windowsMade = 0;
+    row.fail();
+    EXPECT_EQ(windowsMade, 0) << row.why << ": a window (the report) opened";
+  }
+  KillTimer(nullptr, answering);
+  UnhookWindowsHookEx(hook);
   EXPECT_FALSE(app::Application.AppNoExceptionMessages()) << "the silent failures turned the reports off";
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "app/application.h"
@@ -50,34 +51,34 @@ TEST(FailureReportText, FullStopAddedOnce) {
 }
 
 // The report takes every failure of the program by one root class, whatever
-// layer raised it, and shows the message the failure was made with.
-TEST(FailureRoot, EveryLayersFailureIsAnException) {
-  struct Row {
+// layer raised it.
+static_assert(std::is_base_of_v<base::Exception, bmi::EConvertError>);
+static_assert(std::is_base_of_v<base::Exception, bmi::EDivByZero>);
+static_assert(std::is_base_of_v<base::Exception, gui::Win32Error>);
+static_assert(std::is_base_of_v<base::Exception, gui::LayoutError>);
+static_assert(std::is_base_of_v<base::Exception, gui::EResNotFound>);
+static_assert(std::is_base_of_v<base::Exception, base::EInvalidOperation>);
+static_assert(std::is_base_of_v<base::Exception, app::EAbort>);
+
+// The messages that a layer composes from its parts, as the report shows
+// them.
+TEST(FailureMessages, ComposedByTheLayerThatFails) {
+  const struct {
     const char* why;
     std::exception_ptr failure;
     const char* message;
   } rows[] = {
-      {"core: number text", std::make_exception_ptr(bmi::EConvertError("\"x\" is an invalid float")),
-       "\"x\" is an invalid float"},
-      {"core: arithmetic", std::make_exception_ptr(bmi::EDivByZero()), "Division by zero"},
-      {"GUI layer: a system call", std::make_exception_ptr(gui::Win32Error("GetDC", 6)), "GetDC failed (error 6)"},
-      {"GUI layer: a layout", std::make_exception_ptr(gui::LayoutError(7, "unknown property 'X'")),
+      {"a system call", std::make_exception_ptr(gui::Win32Error("GetDC", 6)), "GetDC failed (error 6)"},
+      {"a layout", std::make_exception_ptr(gui::LayoutError(7, "unknown property 'X'")),
        "line 7: unknown property 'X'"},
-      {"GUI layer: a missing layout", std::make_exception_ptr(gui::EResNotFound("Form resource TForm9 not found")),
-       "Form resource TForm9 not found"},
-      {"canvas", std::make_exception_ptr(base::EInvalidOperation("Canvas does not allow drawing")),
-       "Canvas does not allow drawing"},
-      {"application: the silent failure", std::make_exception_ptr(app::EAbort("stop")), "stop"},
   };
-  for (const Row& row : rows) {
+  for (const auto& row : rows) {
     SCOPED_TRACE(row.why);
     try {
       std::rethrow_exception(row.failure);
     } catch (const base::Exception& failure) {
       EXPECT_EQ(failure.Message(), row.message);
       EXPECT_STREQ(failure.what(), row.message);
-    } catch (...) {
-      ADD_FAILURE() << "not a base::Exception";
     }
   }
 }
@@ -199,43 +200,24 @@ class DialogAnswerer {
   std::thread thread;
 };
 
-struct AnswerRow {
-  const char* why;
-  void (*answer)(HWND dialog);
-  app::ReportAnswer expected;
-};
-
-void PressKey(HWND dialog, WPARAM key) {
-  HWND focus = GetDlgItem(dialog, IDOK);
-  PostMessageW(focus, WM_KEYDOWN, key, 0);
-  PostMessageW(focus, WM_KEYUP, key, 0xC0000000);
-}
-
-const AnswerRow kAnswers[] = {
-    {"OK button", [](HWND d) { PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }, app::ReportAnswer::kOk},
-    {"Cancel button", [](HWND d) { PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); },
-     app::ReportAnswer::kCancel},
-    {"close box", [](HWND d) { PostMessageW(d, WM_SYSCOMMAND, SC_CLOSE, 0); }, app::ReportAnswer::kCancel},
-    {"Escape", [](HWND d) { PressKey(d, VK_ESCAPE); }, app::ReportAnswer::kCancel},
-    {"Enter takes the default, OK", [](HWND d) { PressKey(d, VK_RETURN); }, app::ReportAnswer::kOk},
-};
-
+// The plain dialog in this process: its title, text, symbol and default
+// button as asked. Every answer to it (and to the task dialog), given as a
+// user gives it, and what each does to the program: the end-to-end table in
+// e2e/report_buttons_test.cpp.
 TEST(PlainReportDialog, ShowsTheReportAndTakesTheAnswer) {
   const std::string text = app::FailureReportText("Division by zero");
-  for (const auto& row : kAnswers) {
-    SCOPED_TRACE(row.why);
-    const std::wstring title = L"plain report " + gui::Widen(row.why);
-    DialogAnswerer answerer(title, row.answer);
-    const app::ReportAnswer answer =
-        app::ShowReportDialog(nullptr, title, gui::Widen(text), app::ReportDialogKind::kPlain);
-    answerer.Join();
-    ASSERT_EQ(answerer.failure, "");
-    ASSERT_NE(answerer.dialog.load(), nullptr) << "no dialog titled as asked";
-    EXPECT_EQ(answer, row.expected);
-    EXPECT_EQ(answerer.shownText, text);
-    EXPECT_TRUE(answerer.iconShown) << "the error symbol";
-    EXPECT_TRUE(answerer.okIsDefault);
-  }
+  const std::wstring title = L"plain report";
+  DialogAnswerer answerer(title,
+                          [](HWND dialog) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
+  const app::ReportAnswer answer =
+      app::ShowReportDialog(nullptr, title, gui::Widen(text), app::ReportDialogKind::kPlain);
+  answerer.Join();
+  ASSERT_EQ(answerer.failure, "");
+  ASSERT_NE(answerer.dialog.load(), nullptr) << "no dialog titled as asked";
+  EXPECT_EQ(answer, app::ReportAnswer::kCancel);
+  EXPECT_EQ(answerer.shownText, text);
+  EXPECT_TRUE(answerer.iconShown) << "the error symbol";
+  EXPECT_TRUE(answerer.okIsDefault);
 }
 
 // The user changes the decimal separator in the system's settings; the next
@@ -321,19 +303,60 @@ TEST_F(SettingChange, AnySettingChangeReReads) {
 
 // Failures that must not open a report: a dialog here would never be
 // answered and the test would hang until CTest's time-out.
-TEST(SilentFailures, NoReportBeforeInitializeOrAfterTerminate) {
+// Windows this thread makes while the hook is in place. A report shown by
+// mistake runs its modal loop on this thread; the thread's timer, which that
+// loop dispatches too, answers it with OK, so the test goes on and fails
+// instead of waiting.
+int windowsMade = 0;
+LRESULT CALLBACK CountEveryWindow(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) ++windowsMade;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+BOOL CALLBACK AnswerDialogWithOk(HWND window, LPARAM) {
+  wchar_t className[16] = {};
+  GetClassNameW(window, className, 16);
+  if (IsWindowVisible(window) && std::wstring_view(className) == L"#32770")
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return TRUE;
+}
+void CALLBACK AnswerReports(HWND, UINT, UINT_PTR, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), AnswerDialogWithOk, 0);
+}
+
+// Four failures that must pass without a report: before Initialize, after
+// Terminate, the silent EAbort, and something that is no failure object of
+// the program. (ReportActivation shows that a failure of an initialized,
+// running application does open the report.)
+TEST(SilentFailures, NoReportBeforeInitializeOrAfterTerminateNorForAbortOrForeignThrows) {
   app::TApplication uninitialized;
-  uninitialized.HandleException(nullptr, std::make_exception_ptr(bmi::EDivByZero()));
-  EXPECT_FALSE(uninitialized.AppInitialized());
-
   if (!app::Application.Handle()) app::Application.Initialize();
-  app::Application.Terminated = true;
-  app::Application.HandleException(nullptr, std::make_exception_ptr(bmi::EDivByZero()));
-  app::Application.Terminated = false;
-
-  app::Application.HandleException(nullptr, std::make_exception_ptr(app::EAbort("")));
-  app::Application.HandleException(nullptr, std::make_exception_ptr(42));
-  EXPECT_FALSE(app::Application.AppNoExceptionMessages());
+  const HHOOK hook = SetWindowsHookExW(WH_CBT, CountEveryWindow, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  const UINT_PTR answering = SetTimer(nullptr, 0, 100, AnswerReports);
+  ASSERT_NE(answering, 0u);
+  struct Row {
+    const char* why;
+    std::function<void()> fail;
+  } rows[] = {
+      {"before Initialize",
+       [&] { uninitialized.HandleException(nullptr, std::make_exception_ptr(bmi::EDivByZero())); }},
+      {"after Terminate",
+       [] {
+         app::Application.Terminated = true;
+         app::Application.HandleException(nullptr, std::make_exception_ptr(bmi::EDivByZero()));
+         app::Application.Terminated = false;
+       }},
+      {"EAbort", [] { app::Application.HandleException(nullptr, std::make_exception_ptr(app::EAbort(""))); }},
+      {"no failure object", [] { app::Application.HandleException(nullptr, std::make_exception_ptr(42)); }},
+  };
+  for (const Row& row : rows) {
+    windowsMade = 0;
+    row.fail();
+    EXPECT_EQ(windowsMade, 0) << row.why << ": a window (the report) opened";
+  }
+  KillTimer(nullptr, answering);
+  UnhookWindowsHookEx(hook);
+  EXPECT_FALSE(app::Application.AppNoExceptionMessages()) << "the silent failures turned the reports off";
 }
 
 // The halts run in a child process (a death test): they end the process.

@@ -22,24 +22,42 @@ constexpr long double kDenormMin = std::numeric_limits<long double>::denorm_min(
 // processors and emulators.
 std::uint16_t Meaningful(std::uint16_t word) { return word & 0x1F3F; }
 
-TEST(FailureClasses, AncestryAndMessages) {
-  EXPECT_TRUE((std::is_base_of_v<Exception, EConvertError>));
-  EXPECT_TRUE((std::is_base_of_v<EInterror, EDivByZero>));
-  EXPECT_TRUE((std::is_base_of_v<EExternal, EInterror>));
-  EXPECT_TRUE((std::is_base_of_v<EMathError, EInvalidOp>));
-  EXPECT_TRUE((std::is_base_of_v<EMathError, EOverflow>));
-  EXPECT_TRUE((std::is_base_of_v<EExternal, EMathError>));
-  EXPECT_TRUE((std::is_base_of_v<Exception, EExternal>));
-  EXPECT_FALSE((std::is_base_of_v<EMathError, EDivByZero>));
+// The x87 control word of the whole run, field by field: bits 0 to 5 mask
+// invalid operation, denormal operand, division by zero, overflow, underflow
+// and inexact result; bits 8 and 9 are the precision (11: 64-bit
+// significand); bits 10 and 11 the rounding (00: to nearest, ties to even);
+// bit 12 the infinity control, set as in the start-up word 1332. The three
+// failing conditions are masked as well: each checked operation reads the
+// flags back and fails itself, so no trap fires in code that expects none.
+constexpr std::uint16_t kStartUpWord = 0x1332;
+constexpr std::uint16_t kAllMasked = 0x003F;
+constexpr std::uint16_t kPrecisionRoundingInfinity = 0x1F00;
+constexpr std::uint16_t kExpectedControlWord = (kStartUpWord & kPrecisionRoundingInfinity) | kAllMasked;
+static_assert(kExpectedControlWord == 0x133F);
+
+// The failure classes and their ancestry, as the report and the callers rely
+// on them.
+static_assert(std::is_base_of_v<Exception, EConvertError>);
+static_assert(std::is_base_of_v<EInterror, EDivByZero>);
+static_assert(std::is_base_of_v<EExternal, EInterror>);
+static_assert(std::is_base_of_v<EMathError, EInvalidOp>);
+static_assert(std::is_base_of_v<EMathError, EOverflow>);
+static_assert(std::is_base_of_v<EExternal, EMathError>);
+static_assert(std::is_base_of_v<Exception, EExternal>);
+static_assert(!std::is_base_of_v<EMathError, EDivByZero>);
+static_assert(!std::is_base_of_v<EExternal, EConvertError>);
+
+TEST(FailureClasses, Messages) {
   EXPECT_EQ(EDivByZero().Message(), "Division by zero");
   EXPECT_EQ(EInvalidOp().Message(), "Invalid floating point operation");
   EXPECT_EQ(EOverflow().Message(), "Floating point overflow");
+  EXPECT_EQ(EConvertError("\"x\" is an invalid float").Message(), "\"x\" is an invalid float");
   EXPECT_STREQ(EConvertError("x").what(), "x");
 }
 
 TEST(FloatingPointEnvironment, ControlWordIsExtendedRoundToNearest) {
   InitializeFloatingPoint();
-  EXPECT_EQ(Meaningful(CurrentControlWord()), Meaningful(kControlWord));
+  EXPECT_EQ(Meaningful(CurrentControlWord()), kExpectedControlWord);
   // 1/3 rounded to 64 bits, to nearest: the extended literal, not the double.
   EXPECT_TRUE(testing::SameExtended(1.0L / 3.0L, Divide(1, 3)));
   EXPECT_NE(static_cast<long double>(1.0 / 3.0), Divide(1, 3));
@@ -81,9 +99,9 @@ TEST(CheckedArithmetic, UnderflowGivesTheRoundedDenormalOrZero) {
 
 TEST(CheckedArithmetic, FailureResetsTheEnvironment) {
   std::fesetround(FE_TOWARDZERO);
-  ASSERT_NE(Meaningful(CurrentControlWord()), Meaningful(kControlWord));
+  ASSERT_NE(Meaningful(CurrentControlWord()), kExpectedControlWord);
   EXPECT_EQ(OutcomeOf([] { Divide(1, 0); }).failure, Failure::kDivByZero);
-  EXPECT_EQ(Meaningful(CurrentControlWord()), Meaningful(kControlWord));
+  EXPECT_EQ(Meaningful(CurrentControlWord()), kExpectedControlWord);
   // No flag is left pending: the next operations pass, and round to nearest.
   EXPECT_TRUE(testing::SameExtended(2.0L / 3.0L, Divide(2, 3)));
   EXPECT_EQ(std::fetestexcept(FE_DIVBYZERO), 0);

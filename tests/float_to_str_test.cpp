@@ -9,7 +9,7 @@
 
 #include "bmi/number_text.h"
 #include "float_testing.h"
-#include "reference_comparison.h"
+#include "model_comparison.h"
 
 namespace bmi {
 namespace {
@@ -33,8 +33,8 @@ class GeneralText : public ::testing::TestWithParam<GeneralCase> {};
 TEST_P(GeneralText, MatchesTheWorkedExample) {
   const GeneralCase& c = GetParam();
   EXPECT_EQ(FloatToStr(c.value, kComma), c.expected) << testing::Hex(c.value);
-  EXPECT_TRUE(testing::FloatToStrAsReference(c.value, kComma));
-  EXPECT_TRUE(testing::FloatToStrAsReference(c.value, kDot));
+  EXPECT_TRUE(testing::FloatToStrAsModel(c.value, kComma));
+  EXPECT_TRUE(testing::FloatToStrAsModel(c.value, kDot));
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedExamples, GeneralText,
@@ -157,7 +157,7 @@ TEST(DigitTexts, FixedAndExponent) {
     SCOPED_TRACE(c.why);
     std::string text = c.places < 0 ? ExponentDigitText(c.value) : FixedDigitText(c.value, c.places);
     EXPECT_EQ(text, c.expected) << testing::Hex(c.value);
-    EXPECT_TRUE(testing::DigitTextAsReference(c.value, c.places));
+    EXPECT_TRUE(testing::DigitTextAsModel(c.value, c.places));
   }
 }
 

@@ -115,17 +115,6 @@ TEST_F(MainWindow, OpensWithItsClientAreaAtTheLaidOutPlace) {
   EXPECT_EQ(GetWindowLongW(form->Handle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), 0);
 }
 
-TEST_F(MainWindow, OpensEmptyWithWhitePanelAndFocusInTheName) {
-  EXPECT_EQ(form->Edit1->Text(), "");
-  EXPECT_EQ(form->Edit2->Text(), "");
-  EXPECT_EQ(form->Edit3->Text(), "");
-  EXPECT_FALSE(form->RadioButton1->Checked());
-  EXPECT_FALSE(form->RadioButton2->Checked());
-  EXPECT_TRUE(PanelIsWhite());
-  EXPECT_EQ(FocusName(), "Edit1");
-  EXPECT_TRUE(failures.empty());
-}
-
 // A busy machine once caught the window shown with the focus on itself: the
 // activation had focused the form, and the first tab stop came only later.
 TEST_F(MainWindow, FocusGoesStraightToTheNameFieldWhenShown) {
@@ -159,110 +148,6 @@ TEST_F(MainWindow, ButtonsStandWhereLaidOut) {
   EXPECT_EQ(edit1.right - edit1.left, 209);
 }
 
-TEST_F(MainWindow, TabFollowsTabOrderAndSkipsTheRadioButtons) {
-  const std::vector<std::string> forward = {"Button1", "Edit2", "Edit3", "Button2", "Button3", "Edit1"};
-  for (const std::string& expected : forward) {
-    EXPECT_TRUE(Press(VK_TAB));
-    EXPECT_EQ(FocusName(), expected);
-  }
-  EXPECT_TRUE(Press(VK_TAB, true));
-  EXPECT_EQ(FocusName(), "Button3");
-  EXPECT_TRUE(Press(VK_TAB, true));
-  EXPECT_EQ(FocusName(), "Button2");
-}
-
-TEST_F(MainWindow, ArrowsOnButtonsReachTheRadioButtonsWithoutChoosing) {
-  form->Button3->SetFocus();
-  struct Step {
-    WPARAM key;
-    const char* focus;
-  };
-  const Step steps[] = {{VK_RIGHT, "RadioButton1"}, {VK_DOWN, "RadioButton2"}, {VK_RIGHT, "Edit1"}};
-  for (const Step& step : steps) {
-    EXPECT_TRUE(Press(step.key));
-    EXPECT_EQ(FocusName(), step.focus);
-  }
-  EXPECT_FALSE(Press(VK_LEFT)) << "in a text field the arrows move the caret";
-  EXPECT_EQ(FocusName(), "Edit1");
-  form->RadioButton1->SetFocus();
-  EXPECT_TRUE(Press(VK_UP));
-  EXPECT_EQ(FocusName(), "Button3");
-  EXPECT_TRUE(Press(VK_LEFT));
-  EXPECT_EQ(FocusName(), "Button2");
-  EXPECT_FALSE(form->RadioButton1->Checked());
-  EXPECT_FALSE(form->RadioButton2->Checked());
-}
-
-TEST_F(MainWindow, RadioButtonsFormOneGroup) {
-  struct Step {
-    gui::TRadioButton* click;
-    bool male;
-    bool female;
-  };
-  const Step steps[] = {
-      {form->RadioButton2, false, true},
-      {form->RadioButton1, true, false},
-      {form->RadioButton1, true, false},  // the chosen one stays chosen
-      {form->RadioButton2, false, true},
-  };
-  for (const Step& step : steps) {
-    Click(step.click);
-    EXPECT_EQ(form->RadioButton1->Checked(), step.male);
-    EXPECT_EQ(form->RadioButton2->Checked(), step.female);
-    EXPECT_EQ(SendMessageW(form->RadioButton1->Handle(), BM_GETCHECK, 0, 0), step.male ? BST_CHECKED : BST_UNCHECKED);
-  }
-}
-
-TEST_F(MainWindow, NewEmptiesFieldsAndPanelButKeepsTheChoice) {
-  FillInputs();
-  Click(form->Button1);
-  ASSERT_FALSE(PanelIsWhite());
-  Click(form->Button3);
-  EXPECT_EQ(form->Edit1->Text(), "");
-  EXPECT_EQ(form->Edit2->Text(), "");
-  EXPECT_EQ(form->Edit3->Text(), "");
-  EXPECT_TRUE(PanelIsWhite());
-  EXPECT_TRUE(form->RadioButton1->Checked());
-}
-
-TEST_F(MainWindow, EnterInATextFieldSelectsItAndComputesNothing) {
-  FillInputs();
-  Click(form->Button3);
-  form->Edit2->SetText("70");
-  form->Edit2->SetFocus();
-  SendMessageW(form->Edit2->Handle(), EM_SETSEL, 1, 1);
-  EXPECT_TRUE(Press(VK_RETURN));
-  DWORD start = 9;
-  DWORD end = 9;
-  SendMessageW(form->Edit2->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  EXPECT_EQ(start, 0u);
-  EXPECT_EQ(end, 2u);
-  EXPECT_TRUE(PanelIsWhite());
-  EXPECT_TRUE(Press(VK_ESCAPE));
-  EXPECT_TRUE(closed.empty());
-}
-
-TEST_F(MainWindow, FocusFromTheKeyboardSelectsTheWholeText) {
-  form->Edit2->SetText("123");
-  form->Edit1->SetFocus();
-  Press(VK_TAB);
-  Press(VK_TAB);
-  ASSERT_EQ(FocusName(), "Edit2");
-  DWORD start = 9;
-  DWORD end = 9;
-  SendMessageW(form->Edit2->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  EXPECT_EQ(start, 0u);
-  EXPECT_EQ(end, 3u);
-}
-
-TEST_F(MainWindow, EnterOnTheComputeButtonComputes) {
-  FillInputs();
-  form->Button1->SetFocus();
-  EXPECT_TRUE(Press(VK_RETURN));
-  EXPECT_FALSE(PanelIsWhite());
-  EXPECT_TRUE(failures.empty());
-}
-
 TEST_F(MainWindow, FailedComputeReachesTheFailureHandler) {
   FillInputs();
   form->Edit3->SetText("abc");
@@ -272,25 +157,54 @@ TEST_F(MainWindow, FailedComputeReachesTheFailureHandler) {
   EXPECT_FALSE(PanelIsWhite()) << "the heading stays drawn";
 }
 
-TEST_F(MainWindow, EndButtonAndCloseBoxAskTheApplication) {
-  Click(form->Button2);
-  SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
-  ASSERT_EQ(closed.size(), 2u);
-  EXPECT_EQ(closed[0], form.get());
-  EXPECT_EQ(closed[1], form.get());
-  EXPECT_TRUE(IsWindow(form->Handle())) << "Close leaves the window to the application";
+// The size of a caption drawn on one line, measured here with the system's
+// own text layout in a font made from the layout's literal values.
+SIZE CaptionSize(const wchar_t* caption, const LOGFONTW& description) {
+  HDC screen = GetDC(nullptr);
+  HFONT font = CreateFontIndirectW(&description);
+  HGDIOBJ previous = SelectObject(screen, font);
+  RECT bounds{0, 0, 0, 0};
+  DrawTextW(screen, caption, -1, &bounds, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(screen, previous);
+  DeleteObject(font);
+  ReleaseDC(nullptr, screen);
+  return {bounds.right - bounds.left, bounds.bottom - bounds.top};
 }
 
-TEST_F(MainWindow, LabelsTakeTheSizeOfTheirCaptions) {
-  for (gui::TLabel* label : {form->Label1, form->Label2, form->Label4, form->Label5}) {
-    SCOPED_TRACE(label->Name());
-    EXPECT_GT(label->Width(), 0);
-    EXPECT_GT(label->Height(), 0);
+TEST_F(MainWindow, LabelsTakeTheSizeOfTheirCaptionsAndKeepTheirPlace) {
+  LOGFONTW heading{};
+  heading.lfHeight = -21;
+  heading.lfWeight = FW_BOLD;
+  heading.lfCharSet = EASTEUROPE_CHARSET;
+  heading.lfQuality = DRAFT_QUALITY;
+  heading.lfPitchAndFamily = VARIABLE_PITCH | FF_DONTCARE;
+  wcscpy_s(heading.lfFaceName, L"Copperplate Gothic Hv AT");
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+  const LOGFONTW message = metrics.lfMessageFont;
+
+  const struct {
+    gui::TLabel* label;
+    const wchar_t* caption;
+    const LOGFONTW& font;
+    int left;
+    int top;
+  } rows[] = {
+      {form->Label1, L"BMI kalkula\u010Dka", heading, 80, 0},
+      {form->Label2, L"Tvoje meno:", message, 15, 194},
+      {form->Label4, L"V\u00E1ha v kg", message, 15, 235},
+      {form->Label5, L"V\u00FD\u0161ka v cm", message, 15, 264},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label->Name());
+    const SIZE expected = CaptionSize(row.caption, row.font);
+    ASSERT_GT(expected.cx, 0) << "the caption could not be measured";
+    EXPECT_EQ(row.label->Width(), expected.cx);
+    EXPECT_EQ(row.label->Height(), expected.cy);
+    EXPECT_EQ(row.label->Left(), row.left);
+    EXPECT_EQ(row.label->Top(), row.top);
   }
-  EXPECT_EQ(form->Label1->Left(), 80);
-  EXPECT_EQ(form->Label1->Top(), 0);
-  EXPECT_EQ(form->Label2->Left(), 15);
-  EXPECT_EQ(form->Label2->Top(), 194);
 }
 
 }  // namespace

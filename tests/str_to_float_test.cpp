@@ -7,7 +7,7 @@
 #include "bmi/number_reading.h"
 #include "bmi/number_text.h"
 #include "float_testing.h"
-#include "reference_comparison.h"
+#include "model_comparison.h"
 
 namespace bmi {
 
@@ -81,7 +81,7 @@ class TextToNumber : public ::testing::TestWithParam<TextCase> {};
 TEST_P(TextToNumber, ConvertsOrFails) {
   const TextCase& c = GetParam();
   long double value = 0;
-  EXPECT_TRUE(testing::StrToFloatAsReference(c.text, c.settings));
+  EXPECT_TRUE(testing::StrToFloatAsModel(c.text, c.settings));
   auto outcome = OutcomeOf([&] { value = StrToFloat(c.text, c.settings); });
   ASSERT_EQ(outcome.failure, c.failure) << outcome.message;
   switch (c.failure) {

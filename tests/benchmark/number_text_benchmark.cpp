@@ -1,6 +1,6 @@
 // StrToFloat against the C library's strtold, and FloatToStr against
-// snprintf("%.15Lg"), on the same inputs; the step-by-step reference
-// conversions of the tests run alongside, for the figures before the fast
+// snprintf("%.15Lg"), on the same inputs; the first, step-by-step
+// conversions run alongside, for the figures before the fast
 // ones. Prints the time ratios at the end, from CPU time (the machine is
 // shared), from the medians when --benchmark_repetitions is given.
 #include <benchmark/benchmark.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bmi/number_text.h"
-#include "reference_number_text.h"
+#include "step_by_step_number_text.h"
 
 namespace {
 
@@ -86,13 +86,14 @@ void BM_StrToFloat(benchmark::State& state) {
 }
 BENCHMARK(BM_StrToFloat);
 
-void BM_ReferenceStrToFloat(benchmark::State& state) {
+void BM_StepByStepStrToFloat(benchmark::State& state) {
   for (auto _ : state) {
-    for (const auto& input : kTexts) benchmark::DoNotOptimize(bmi::reference::StrToFloat(input.text, *input.settings));
+    for (const auto& input : kTexts)
+      benchmark::DoNotOptimize(bmi::step_by_step::StrToFloat(input.text, *input.settings));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kTexts.size()));
 }
-BENCHMARK(BM_ReferenceStrToFloat);
+BENCHMARK(BM_StepByStepStrToFloat);
 
 void BM_strtold(benchmark::State& state) {
   for (auto _ : state) {
@@ -110,13 +111,13 @@ void BM_FloatToStr(benchmark::State& state) {
 }
 BENCHMARK(BM_FloatToStr);
 
-void BM_ReferenceFloatToStr(benchmark::State& state) {
+void BM_StepByStepFloatToStr(benchmark::State& state) {
   for (auto _ : state) {
-    for (double value : kValues) benchmark::DoNotOptimize(bmi::reference::FloatToStr(value, kComma));
+    for (double value : kValues) benchmark::DoNotOptimize(bmi::step_by_step::FloatToStr(value, kComma));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValues.size()));
 }
-BENCHMARK(BM_ReferenceFloatToStr);
+BENCHMARK(BM_StepByStepFloatToStr);
 
 void BM_snprintf(benchmark::State& state) {
   char buffer[64];
@@ -150,9 +151,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& [name, time] : medians) times[name] = time;
     auto ratio = [&](const char* a, const char* b) { return times[a] / times[b]; };
     std::printf("StrToFloat / strtold: %.2f (step by step: %.2f)\n", ratio("BM_StrToFloat", "BM_strtold"),
-                ratio("BM_ReferenceStrToFloat", "BM_strtold"));
+                ratio("BM_StepByStepStrToFloat", "BM_strtold"));
     std::printf("FloatToStr / snprintf(\"%%.15Lg\"): %.2f (step by step: %.2f)\n",
-                ratio("BM_FloatToStr", "BM_snprintf"), ratio("BM_ReferenceFloatToStr", "BM_snprintf"));
+                ratio("BM_FloatToStr", "BM_snprintf"), ratio("BM_StepByStepFloatToStr", "BM_snprintf"));
   }
 
  private:

@@ -9,34 +9,8 @@
 namespace e2e {
 namespace {
 
-struct TaskBarSearch {
-  DWORD process;
-  std::vector<HWND> found;
-};
-
-// Visible, owned by no other window, not a tool window: the task bar shows
-// a button for it.
-BOOL CALLBACK CollectTaskBarWindow(HWND window, LPARAM data) {
-  auto* s = reinterpret_cast<TaskBarSearch*>(data);
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
-  if (process == s->process && IsWindowVisible(window) && !GetWindow(window, GW_OWNER) &&
-      !(exStyle & WS_EX_TOOLWINDOW)) {
-    s->found.push_back(window);
-  }
-  return TRUE;
-}
-
 class Application : public ProgramTest {
  protected:
-  // Top-level windows of the program that have a task-bar button.
-  std::vector<HWND> TaskBarWindows() {
-    TaskBarSearch search{App().ProcessId(), {}};
-    EnumWindows(CollectTaskBarWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-  }
-
   static std::string Caption(HWND window) {
     wchar_t text[256] = {};
     DWORD_PTR length = 0;
@@ -52,8 +26,11 @@ class Application : public ProgramTest {
   }
 };
 
+// Which windows the shell gives a button is the harness's one definition
+// (Program::TaskBarWindows): visible and either an application window or
+// owned by none and no tool window.
 TEST_F(Application, OneTaskBarButtonTitledWithTheProgramName) {
-  const std::vector<HWND> buttons = TaskBarWindows();
+  const std::vector<HWND> buttons = App().TaskBarWindows();
   ASSERT_EQ(buttons.size(), 1u) << "windows with a task-bar button";
   EXPECT_EQ(Caption(buttons[0]), "bmi-kalkulacka");
   EXPECT_NE(buttons[0], App().MainWindow()) << "the main window is titled Form1, the button the program";

@@ -1,6 +1,7 @@
 // The failure report as its user meets it: a failed computation opens it over
-// the main window; OK goes back to the window, Cancel, Escape and the close box
-// end the program.
+// the main window with its message; OK goes back to the window. Every answer
+// (OK, Cancel, Escape, the close box, the keys) in both looks of the report:
+// report_buttons_test.cpp.
 #include <string>
 #include <vector>
 
@@ -108,51 +109,6 @@ TEST_F(FailureReport, TwoFailuresAnsweredWithOkGiveTwoReports) {
     EXPECT_TRUE(App().Running());
   }
 }
-
-enum class Answer { Cancel, Escape, CloseBox };
-
-const char* AnswerName(Answer answer) {
-  switch (answer) {
-    case Answer::Cancel:
-      return "cancel";
-    case Answer::Escape:
-      return "escape";
-    case Answer::CloseBox:
-      return "close_box";
-  }
-  return "unknown";
-}
-
-void PrintTo(Answer answer, std::ostream* out) { *out << AnswerName(answer); }
-
-class EndingAnswer : public FailureReport, public ::testing::WithParamInterface<Answer> {};
-
-TEST_P(EndingAnswer, EndsTheProgramWithExitCodeZero) {
-  const HWND report = ComputeAndWaitForReport("70", "0");
-  ASSERT_NE(report, nullptr) << "no report opened";
-  switch (GetParam()) {
-    case Answer::Cancel: {
-      const HWND cancel = App().ChildButton(report, "Cancel");
-      ASSERT_NE(cancel, nullptr) << "no Cancel button";
-      App().Click(cancel);
-      break;
-    }
-    case Answer::Escape:
-      App().Key(VK_ESCAPE);
-      break;
-    case Answer::CloseBox:
-      // What the close box of the title bar sends.
-      ASSERT_TRUE(PostMessageW(report, WM_SYSCOMMAND, SC_CLOSE, 0));
-      break;
-  }
-  const auto code = App().WaitForExit();
-  ASSERT_TRUE(code.has_value()) << "the program still runs with " << App().OtherWindows().size()
-                                << " window(s) besides the main window";
-  EXPECT_EQ(*code, 0u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Answers, EndingAnswer, ::testing::Values(Answer::Cancel, Answer::Escape, Answer::CloseBox),
-                         [](const auto& row) { return std::string(AnswerName(row.param)); });
 
 // The report is titled with the program's file name up to its last full stop.
 class RenamedProgram : public FailureReport {

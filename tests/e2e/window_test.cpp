@@ -117,19 +117,15 @@ TEST_P(ComputeThroughWindow, ShowsScoreAndAdvice) {
   EXPECT_TRUE(App().PanelShows(ResultPanel(Score(row.score), row.advice), "panel"));
 }
 
+// The bands and their wording are the core's table (evaluation_test.cpp);
+// through the window, the drawn texts of a typical computation and a name
+// in Slovak letters, read from the field and drawn on the panel. The female
+// wording through the second radio button: NoveEmptiesTheFields... below.
 const ComputeCase kComputeCases[] = {
     {"cut_not_rounded", "Peter", "70", "175", true, "22.85", "Máš normálnu váhu,Peter , drž sa..."},
-    {"typical_request", "Jana", "60", "170", false, "20.76", "Máš normálnu váhu,Jana , drž sa..."},
     // Exactly 25: the band test is strictly greater.
     {"exactly_25_is_normal", "Ľubomír Šťastný", "100", "200", true, "25",
      "Máš normálnu váhu,Ľubomír Šťastný , drž sa..."},
-    {"overweight_male", "Ján", "120", "200", true, "30", "Máš nadváhu ,Ján , mal by si chudnúť."},
-    {"overweight_female", "Zuzana", "120", "200", false, "30", "Máš nadváhu ,Zuzana , mala by si chudnúť."},
-    // 1.6 is inexact in binary: 18.74, not 18.75.
-    {"underweight_female", "Eva", "48", "160", false, "18.74", "Máš podváhu ,Eva , mala by si pribrať."},
-    {"exactly_40_is_severe", "Ďuro", "160", "200", true, "40", "Máš veľkú obezitu ,Ďuro , musíš schudnúť."},
-    // Blanks count as a name.
-    {"name_of_blanks", "   ", "76", "200", true, "19", "Máš podváhu ,    , mal by si pribrať."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bands, ComputeThroughWindow, ::testing::ValuesIn(kComputeCases), ByWhy<ComputeCase>);
@@ -165,12 +161,14 @@ INSTANTIATE_TEST_SUITE_P(Inputs, MissingInput, ::testing::ValuesIn(kMissingCases
 // ---------------------------------------------------------------------------
 // The user's locale
 
-// Run once per locale by the build (BMI_E2E_DECIMAL names the separator that
-// locale must give); in any other run, with whatever locale the run has.
+// Run once per locale by the build, with BMI_E2E_DECIMAL naming the separator
+// of that run; in any other run, with whatever locale the run has. The score
+// must show the separator written for the locale in panels.h.
 TEST_F(MainWindow, ScoreTakesTheUserLocalesDecimalSeparator) {
-  if (const char* expected = std::getenv("BMI_E2E_DECIMAL")) {
-    ASSERT_EQ(Score("0.5"), std::string("0") + expected + "5")
-        << "this run was meant for another locale; LANG=" << (std::getenv("LANG") ? std::getenv("LANG") : "");
+  if (const char* named = std::getenv("BMI_E2E_DECIMAL")) {
+    ASSERT_STREQ(RunLocaleSeparators().decimal, named)
+        << "the run names another separator than panels.h holds for its locale; LANG="
+        << (std::getenv("LANG") ? std::getenv("LANG") : "");
   }
   FillAll("Peter", "70", "175");
   App().Click(RadioButton1());
@@ -647,10 +645,11 @@ TEST_F(MainWindow, CaptionCloseBoxIsACrossNotALetter) {
 }
 
 // ---------------------------------------------------------------------------
-// A picture of the window for the documentation; it also shows that the
-// heading lies over the photograph and the Slovak letters come out as letters.
-
-TEST_F(MainWindow, Screenshot) {
+// The README's picture of the window, taken by resources/make-screenshot.sh;
+// a tool, not a test (disabled: every run but that script's skips it). What
+// the picture shows is checked where it is the behaviour: the panel's texts
+// by the computations here, the layout and painting by gui_tests.
+TEST_F(MainWindow, DISABLED_Screenshot) {
   FillAll("Ľubomír", "70", "175");
   App().Click(RadioButton1());
   App().Click(Button1());
@@ -660,7 +659,6 @@ TEST_F(MainWindow, Screenshot) {
   ASSERT_TRUE(GetWindowRect(App().MainWindow(), &frame));
   const auto path = OutputDirectory() / "screenshot.png";
   SavePng(CaptureScreen(frame), path);
-  EXPECT_TRUE(std::filesystem::file_size(path) > 0);
   std::cout << "screenshot: " << path.string() << "\n";
 }
 

@@ -1,7 +1,9 @@
-// The fast conversions against the step-by-step reference, on tables of the
-// texts and values that matter and on random inputs from a fixed seed. The
-// count of random inputs per function is BMI_REFERENCE_COUNT (default
-// 100000, 20000 in the 32-bit build); a long run sets it to 10000000.
+// The conversions judged by the independent model (exact arithmetic, rounding
+// in software), on tables of the texts and values that matter and on random
+// inputs from a fixed seed; and the model itself held to the rules' own
+// worked examples and promises. The count of random inputs per function is
+// BMI_REFERENCE_COUNT (default 100000, 20000 in the 32-bit and sanitizer builds); a long
+// run sets it to 10000000.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -12,16 +14,18 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "reference_comparison.h"
+#include "model_comparison.h"
+#include "number_text_model.h"
 
 namespace bmi {
 namespace {
 
-using testing::DigitTextAsReference;
-using testing::FloatToStrAsReference;
-using testing::StrToFloatAsReference;
+using testing::DigitTextAsModel;
+using testing::FloatToStrAsModel;
+using testing::StrToFloatAsModel;
 
 const std::string kNoBreakSpace = "\u00A0";
 const TFormatSettings kDot{".", ","};
@@ -33,16 +37,124 @@ const TFormatSettings kSame{",", ","};
 const TFormatSettings kEmpty{"", ""};
 const TFormatSettings kAllSettings[] = {kDot, kComma, kCommaPoint, kDotBlank, kMiddleDot, kSame, kEmpty};
 
-// The 32-bit build runs under qemu-i386, about ten times slower: it checks a
-// fifth as many random inputs by default.
+// The 32-bit build runs under qemu-i386, about ten times slower, and the
+// sanitizers' build several times slower: they check a fifth as many random
+// inputs by default.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSlowBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSlowBuild = true;
+#else
+constexpr bool kSlowBuild = sizeof(void*) == 4;
+#endif
+#else
+constexpr bool kSlowBuild = sizeof(void*) == 4;
+#endif
+
 std::int64_t RandomCount() {
   const char* count = std::getenv("BMI_REFERENCE_COUNT");
   if (count != nullptr) return std::atoll(count);
-  return sizeof(void*) == 4 ? 20000 : 100000;
+  return kSlowBuild ? 20000 : 100000;
+}
+
+// The model on the rules' worked examples, which it must reproduce before it
+// may judge anything.
+TEST(NumberTextModel, WorkedExamples) {
+  const struct {
+    double value;
+    const char* text;
+  } general[] = {
+      {22.85, "22,85"},
+      {25, "25"},
+      {0.01, "0,01"},
+      {-3.5, "-3,5"},
+      {-0.5, "-0,5"},
+      {0, "0"},
+      {1.0 / 3.0, "0,33333333333333"},
+      {1e14, "100000000000000"},
+      {9.999999999999998, "10"},
+      {1e15, "1E15"},
+      {1.5e16, "1,5E16"},
+      {0.00001, "0,00001"},
+      {0.000001, "1E-6"},
+      {-0.000001, "-1E-6"},
+      {2280 / 100.0, "22,8"},
+      {4000 / 100.0, "40"},
+  };
+  for (const auto& row : general) {
+    const model::Writing written = model::GeneralText(testing::DoubleBits(row.value), ",");
+    EXPECT_EQ(written.failure, model::Failure::kNone) << row.text;
+    EXPECT_EQ(written.text, row.text);
+  }
+  EXPECT_EQ(model::GeneralText(testing::DoubleBits(std::numeric_limits<double>::quiet_NaN()), ",").failure,
+            model::Failure::kInvalidOperation);
+
+  const model::Separators comma{",", kNoBreakSpace};
+  const model::Separators dot{".", ","};
+  const struct {
+    const char* text;
+    const model::Separators& separators;
+    model::Failure failure;
+    const char* digits;  // the value as digits × 10^power, when there is one
+    int power;
+  } read[] = {
+      {"70,5", comma, model::Failure::kNone, "705", -1},
+      {"70.5", comma, model::Failure::kInvalidNumber, "", 0},
+      {",5", comma, model::Failure::kNone, "5", -1},
+      {"5,", comma, model::Failure::kNone, "5", 0},
+      {",", comma, model::Failure::kInvalidNumber, "", 0},
+      {"1,5,0", comma, model::Failure::kInvalidNumber, "", 0},
+      {"1,5e2", comma, model::Failure::kNone, "150", 0},
+      {"1,5", dot, model::Failure::kInvalidNumber, "", 0},
+      {" 175\n", dot, model::Failure::kNone, "175", 0},
+      {"1 75", dot, model::Failure::kInvalidNumber, "", 0},
+      {"700e-1", dot, model::Failure::kNone, "70", 0},
+      {"+.5e1", dot, model::Failure::kNone, "5", 0},
+      {"5e+", dot, model::Failure::kInvalidNumber, "", 0},
+      {"0x10", dot, model::Failure::kInvalidNumber, "", 0},
+      {"0.1", dot, model::Failure::kNone, "1", -1},
+      {"1e4932", dot, model::Failure::kNone, "", 0},
+      {"2e4932", dot, model::Failure::kOverflow, "", 0},
+      {"1e5000", dot, model::Failure::kOverflow, "", 0},
+      {"1e-5000", dot, model::Failure::kNone, "0", 0},
+      {"1e-9863", dot, model::Failure::kOverflow, "", 0},
+      {"0e9863", dot, model::Failure::kOverflow, "", 0},
+      {"1E12345678901234567890", dot, model::Failure::kOverflow, "", 0},
+      {"1E-12345678901234567890", dot, model::Failure::kOverflow, "", 0},
+  };
+  for (const auto& row : read) {
+    SCOPED_TRACE(row.text);
+    const model::Reading reading = model::ReadNumber(row.text, row.separators);
+    EXPECT_EQ(reading.failure, row.failure);
+    if (row.failure == model::Failure::kNone && *row.digits != '\0') {
+      EXPECT_EQ(reading.value, model::NearestToDecimal(row.digits, row.power)) << model::Describe(reading.value);
+    }
+  }
+  const model::Reading minusZero = model::ReadNumber("-0", dot);
+  EXPECT_TRUE(minusZero.value.negative && minusZero.value.significand == 0) << model::Describe(minusZero.value);
+}
+
+// The promise that the step-by-step rules keep for short texts: at most 19
+// digits and a power of ten of at most 27 give the extended number nearest to
+// the decimal value, which the model finds apart from its steps.
+TEST(NumberTextModel, ShortTextsAreNearest) {
+  std::mt19937_64 random(19);
+  const model::Separators dot{".", ","};
+  for (int i = 0; i < 20000; ++i) {
+    std::string digits;
+    const std::size_t count = 1 + random() % 19;
+    for (std::size_t k = 0; k < count; ++k) digits += static_cast<char>('0' + random() % 10);
+    const int power = static_cast<int>(random() % 55) - 27;
+    const std::string text = digits + "e" + std::to_string(power);
+    const model::Reading reading = model::ReadNumber(text, dot);
+    ASSERT_EQ(reading.failure, model::Failure::kNone) << text;
+    ASSERT_EQ(reading.value, model::NearestToDecimal(digits, power)) << text << ": " << model::Describe(reading.value);
+  }
 }
 
 // The texts a user types and their near misses, in every separator setting.
-TEST(StrToFloatAsReference, TypedTexts) {
+TEST(StrToFloatAsModel, TypedTexts) {
   const char* texts[] = {
       "70",
       "175",
@@ -127,44 +239,76 @@ TEST(StrToFloatAsReference, TypedTexts) {
       "1e-4951",
       "1e-4952",
       "0.0000000000000000000000000000000000001",
+      // Blanks and marks that are no blank or control character of codes 0
+      // to 32: they stay and fail; vertical tab and form feed go.
+      "\u00A070\u00A0",
+      "7\u00A00",
+      "\u200370",
+      "1\u202F75",
+      "175\u3000",
+      "\u200F70",
+      "\v175\f",
+      "\t\r\n70\r\n\t",
+      "7\r\n0",
+      "1e999999999",
+      "1e-999999999",
   };
   for (const TFormatSettings& settings : kAllSettings) {
-    for (const char* text : texts) EXPECT_TRUE(StrToFloatAsReference(text, settings));
+    for (const char* text : texts) EXPECT_TRUE(StrToFloatAsModel(text, settings));
+  }
+}
+
+// The thousands separator, where it differs from the decimal separator,
+// fails wherever it stands in the text, also where it would group digits
+// correctly; "{D}" and "{T}" stand for the two separators of each setting.
+TEST(StrToFloatAsModel, ThousandsSeparatorAnywhere) {
+  const char* texts[] = {"{T}70", "7{T}0", "70{T}", "{T}", "1{T}750", "70{D}5{T}", "1{T}000{T}000", " 1{T}000 "};
+  for (const TFormatSettings& settings : {kDot, kComma, kCommaPoint, kDotBlank, kMiddleDot}) {
+    for (std::string text : texts) {
+      for (const auto& [mark, separator] : {std::pair<std::string, std::string>{"{D}", settings.DecimalSeparator},
+                                            {"{T}", settings.ThousandSeparator}}) {
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + separator.size()))
+          text.replace(at, mark.size(), separator);
+      }
+      EXPECT_TRUE(StrToFloatAsModel(text, settings));
+      const testing::Outcome outcome = testing::OutcomeOf([&] { StrToFloat(text, settings); });
+      EXPECT_EQ(outcome.failure, testing::Failure::kConvert) << testing::Quoted(text);
+    }
   }
 }
 
 // Every power of ten the table holds, multiplied and divided, and the split
 // at 4930 with the powers beyond the range.
-TEST(StrToFloatAsReference, EveryPowerOfTen) {
+TEST(StrToFloatAsModel, EveryPowerOfTen) {
   for (int n = 0; n <= 9870; ++n) {
     const bool everyText = n <= 4940 || n >= 9850 || n % 97 == 0;
     if (!everyText) continue;
     const std::string exponent = std::to_string(n);
-    ASSERT_TRUE(StrToFloatAsReference("1e" + exponent, kDot));
-    ASSERT_TRUE(StrToFloatAsReference("1e-" + exponent, kDot));
+    ASSERT_TRUE(StrToFloatAsModel("1e" + exponent, kDot));
+    ASSERT_TRUE(StrToFloatAsModel("1e-" + exponent, kDot));
     if (n % 7 != 0 && (n < 4925 || n > 4940) && n < 9855) continue;
-    ASSERT_TRUE(StrToFloatAsReference("-7.5e" + exponent, kDot));
-    ASSERT_TRUE(StrToFloatAsReference("0e" + exponent, kDot));
+    ASSERT_TRUE(StrToFloatAsModel("-7.5e" + exponent, kDot));
+    ASSERT_TRUE(StrToFloatAsModel("0e" + exponent, kDot));
   }
 }
 
 // Digit strings around 2^64, where the exact integer gives way to rounded
 // steps, and up to the 255-byte limit.
-TEST(StrToFloatAsReference, LongDigitStrings) {
+TEST(StrToFloatAsModel, LongDigitStrings) {
   const std::string bases[] = {"18446744073709551615", "18446744073709551616",          "1844674407370955161",
                                "9999999999999999999",  "12345678901234567890123456789", "3"};
   for (const std::string& base : bases) {
     for (int extra = 0; extra <= 240; ++extra) {
       std::string digits = base + std::string(static_cast<std::size_t>(extra), static_cast<char>('0' + extra % 10));
       if (digits.size() > 256) break;
-      ASSERT_TRUE(StrToFloatAsReference(digits, kDot));
-      ASSERT_TRUE(StrToFloatAsReference(digits.substr(0, 1) + "." + digits.substr(1), kDot));
-      ASSERT_TRUE(StrToFloatAsReference("0." + digits, kComma));
-      ASSERT_TRUE(StrToFloatAsReference(digits + "e-40", kDot));
+      ASSERT_TRUE(StrToFloatAsModel(digits, kDot));
+      ASSERT_TRUE(StrToFloatAsModel(digits.substr(0, 1) + "." + digits.substr(1), kDot));
+      ASSERT_TRUE(StrToFloatAsModel("0." + digits, kComma));
+      ASSERT_TRUE(StrToFloatAsModel(digits + "e-40", kDot));
       if (extra % 8 != 0) continue;
       // Beyond the products that need no check, and a quotient into the denormals.
-      ASSERT_TRUE(StrToFloatAsReference(digits + "e4700", kDot));
-      ASSERT_TRUE(StrToFloatAsReference(digits + "e-4940", kDot));
+      ASSERT_TRUE(StrToFloatAsModel(digits + "e4700", kDot));
+      ASSERT_TRUE(StrToFloatAsModel(digits + "e-4940", kDot));
     }
   }
 }
@@ -215,18 +359,18 @@ std::string RandomText(std::mt19937_64& random, const TFormatSettings& settings)
   return text;
 }
 
-TEST(StrToFloatAsReference, RandomTexts) {
+TEST(StrToFloatAsModel, RandomTexts) {
   std::mt19937_64 random(20261216);
   const std::int64_t count = RandomCount();
   for (std::int64_t i = 0; i < count; ++i) {
     const TFormatSettings& settings = kAllSettings[random() % std::size(kAllSettings)];
-    ASSERT_TRUE(StrToFloatAsReference(RandomText(random, settings), settings)) << "input " << i;
+    ASSERT_TRUE(StrToFloatAsModel(RandomText(random, settings), settings)) << "input " << i;
   }
 }
 
 // The values around the switch to the exponent text, the BMI scores and the
 // worked examples, with their neighbours.
-TEST(FloatToStrAsReference, ValuesAndNeighbours) {
+TEST(FloatToStrAsModel, ValuesAndNeighbours) {
   std::vector<double> values = {0.0,
                                 22.85,
                                 25,
@@ -280,25 +424,27 @@ TEST(FloatToStrAsReference, ValuesAndNeighbours) {
   }
   values.push_back(std::numeric_limits<double>::infinity());
   values.push_back(std::numeric_limits<double>::quiet_NaN());
-  for (const TFormatSettings& settings : {kDot, kComma, kMiddleDot}) {
-    for (double value : values) {
-      EXPECT_TRUE(FloatToStrAsReference(value, settings));
-      EXPECT_TRUE(FloatToStrAsReference(-value, settings));
-    }
+  for (double value : values) {
+    EXPECT_TRUE(FloatToStrAsModel(value, kComma));
+    EXPECT_TRUE(FloatToStrAsModel(-value, kComma));
+  }
+  // The other separators, a point and one of two bytes, on the values alone.
+  for (const TFormatSettings& settings : {kDot, kMiddleDot}) {
+    for (std::size_t i = 0; i < count; ++i) EXPECT_TRUE(FloatToStrAsModel(values[i], settings));
   }
 }
 
 // Every BMI of a whole number of hundredths up to 300, and sampled ones of
 // every size: hundredths / 100 in extended, stored as a double.
-TEST(FloatToStrAsReference, BmiScores) {
+TEST(FloatToStrAsModel, BmiScores) {
   for (std::int64_t h = -30000; h <= 30000; ++h) {
-    ASSERT_TRUE(FloatToStrAsReference(static_cast<double>(static_cast<long double>(h) / 100.0L), kComma));
+    ASSERT_TRUE(FloatToStrAsModel(static_cast<double>(static_cast<long double>(h) / 100.0L), kComma));
   }
   std::mt19937_64 random(2076);
   const std::int64_t count = RandomCount();
   for (std::int64_t i = 0; i < count; ++i) {
     std::int64_t h = static_cast<std::int64_t>(random() >> (1 + random() % 63));
-    ASSERT_TRUE(FloatToStrAsReference(static_cast<double>(static_cast<long double>(h) / 100.0L), kComma));
+    ASSERT_TRUE(FloatToStrAsModel(static_cast<double>(static_cast<long double>(h) / 100.0L), kComma));
   }
 }
 
@@ -328,23 +474,23 @@ double RandomDouble(std::mt19937_64& random) {
   }
 }
 
-TEST(FloatToStrAsReference, RandomValues) {
+TEST(FloatToStrAsModel, RandomValues) {
   std::mt19937_64 random(20261217);
   const std::int64_t count = RandomCount();
   for (std::int64_t i = 0; i < count; ++i) {
-    ASSERT_TRUE(FloatToStrAsReference(RandomDouble(random), random() % 2 ? kDot : kComma)) << "input " << i;
+    ASSERT_TRUE(FloatToStrAsModel(RandomDouble(random), random() % 2 ? kDot : kComma)) << "input " << i;
   }
 }
 
 // The digit texts on extended values, whose range reaches far beyond a
 // double's, in both notations and every count of places.
-TEST(DigitTextAsReference, ExtendedValues) {
+TEST(DigitTextAsModel, ExtendedValues) {
   std::mt19937_64 random(4932);
   const std::int64_t count = RandomCount() / 10;
   const long double specials[] = {0.0L,  1e4932L, 1e-4940L, LDBL_MAX, LDBL_MIN, 1e35L, 1e36L, 9.9999999999999999e35L,
                                   0.05L, 99.999L, -2.5L,    0.125L,   1.5e16L};
   for (long double value : specials) {
-    for (int places = -1; places <= 16; ++places) EXPECT_TRUE(DigitTextAsReference(value, places));
+    for (int places = -1; places <= 16; ++places) EXPECT_TRUE(DigitTextAsModel(value, places));
   }
   for (std::int64_t i = 0; i < count; ++i) {
     std::uint64_t significand = random() | (std::uint64_t{1} << 63);
@@ -352,7 +498,7 @@ TEST(DigitTextAsReference, ExtendedValues) {
     long double value = std::ldexp(static_cast<long double>(significand), exponent - 63);
     if (random() % 2) value = -value;
     int places = static_cast<int>(random() % 18) - 1;
-    ASSERT_TRUE(DigitTextAsReference(value, places)) << "input " << i;
+    ASSERT_TRUE(DigitTextAsModel(value, places)) << "input " << i;
   }
 }
 

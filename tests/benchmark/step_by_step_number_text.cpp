@@ -1,4 +1,4 @@
-#include "reference_number_text.h"
+#include "step_by_step_number_text.h"
 
 #include <algorithm>
 #include <cassert>
@@ -8,7 +8,7 @@
 
 #include "bmi/failures.h"
 
-namespace bmi::reference {
+namespace bmi::step_by_step {
 
 namespace {
 
@@ -347,4 +347,4 @@ std::string FloatToStr(double value, const TFormatSettings& settings) {
   return b;
 }
 
-}  // namespace bmi::reference
+}  // namespace bmi::step_by_step

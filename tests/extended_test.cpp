@@ -23,13 +23,13 @@ constexpr long double kDenormMin = std::numeric_limits<long double>::denorm_min(
 std::uint16_t Meaningful(std::uint16_t word) { return word & 0x1F3F; }
 
 TEST(FailureClasses, AncestryAndMessages) {
-  EXPECT_TRUE((std::is_base_of_v<Exception, EConvertError>));
+  EXPECT_TRUE((std::is_base_of_v<base::Exception, EConvertError>));
   EXPECT_TRUE((std::is_base_of_v<EInterror, EDivByZero>));
   EXPECT_TRUE((std::is_base_of_v<EExternal, EInterror>));
   EXPECT_TRUE((std::is_base_of_v<EMathError, EInvalidOp>));
   EXPECT_TRUE((std::is_base_of_v<EMathError, EOverflow>));
   EXPECT_TRUE((std::is_base_of_v<EExternal, EMathError>));
-  EXPECT_TRUE((std::is_base_of_v<Exception, EExternal>));
+  EXPECT_TRUE((std::is_base_of_v<base::Exception, EExternal>));
   EXPECT_FALSE((std::is_base_of_v<EMathError, EDivByZero>));
   EXPECT_EQ(EDivByZero().Message(), "Division by zero");
   EXPECT_EQ(EInvalidOp().Message(), "Invalid floating point operation");

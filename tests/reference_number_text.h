@@ -1,6 +1,7 @@
 // The step-by-step conversions, kept as the reference that the fast ones in
-// bmi/number_text.cpp must match bit for bit: every rounded step made one at
-// a time, each checked for the failing conditions. Slow, and plainly the
+// bmi/number_reading.cpp and bmi/number_writing.cpp must match bit for bit:
+// every rounded step made one at a time, each checked for the failing
+// conditions. Slow, and plainly the
 // rules; the tests compare the two on tables and on random inputs.
 #pragma once
 

@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "bmi/failures.h"
+#include "gui/base_window.h"
 #include "gui/form.h"
-#include "gui/window.h"
 
 namespace app {
 
 // A failure that is no failure: it ends a handler and reports nothing.
-class EAbort : public bmi::Exception {
+class EAbort : public base::Exception {
  public:
-  using bmi::Exception::Exception;
+  using base::Exception::Exception;
 };
 
 class TApplication;
@@ -29,7 +29,7 @@ class TApplication;
 // The hidden window that carries the task-bar button, with the program's
 // caption and icon; the forms it owns get no button of their own. Its
 // messages are the application's.
-class ApplicationWindow : public gui::Window {
+class ApplicationWindow : public gui::BaseWindow {
  public:
   ApplicationWindow(TApplication& owner, const std::string& title, HICON icon, HICON smallIcon);
 
@@ -149,7 +149,7 @@ class TApplication {
   std::vector<HiddenWindow> hiddenWindows;
   bool minimized = false;  // the button window's state as last seen
   // Declared first, so the forms it owns go before it.
-  std::optional<ApplicationWindow> buttonWindow;
+  std::unique_ptr<ApplicationWindow> buttonWindow;
   std::vector<std::unique_ptr<gui::TForm>> components;
   bool appInitialized = false;
   bool appHandlingException = false;

@@ -118,11 +118,11 @@ void LayOut(HWND dialog) {
   const int iconSize = GetSystemMetrics(SM_CXICON);
   RECT textArea{0, 0, 400, 0};
   try {
-    const gui::WindowDc dc(textControl);
+    const gui::WindowDc dc = gui::GetWindowDc(textControl);
     // No font set: the DC's own, the system font, measures the text.
-    std::optional<gui::SelectedObject> selected;
+    gui::SelectedObject selected;
     if (const auto font = reinterpret_cast<HFONT>(SendMessageW(textControl, WM_GETFONT, 0, 0))) {
-      selected.emplace(dc.Get(), font);
+      selected = gui::Select(dc.Get(), font);
     }
     DrawTextW(dc.Get(), text.c_str(), length, &textArea, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   } catch (const gui::Win32Error&) {

@@ -3,22 +3,20 @@
 // by the application's failure report, which shows its message.
 #pragma once
 
-#include "base.h"
+#include "base/base.h"
 
 namespace bmi {
 
-using base::Exception;
-
 // A text that is no decimal number.
-class EConvertError : public Exception {
+class EConvertError : public base::Exception {
  public:
-  using Exception::Exception;
+  using base::Exception::Exception;
 };
 
 // Failures that the processor reports.
-class EExternal : public Exception {
+class EExternal : public base::Exception {
  public:
-  using Exception::Exception;
+  using base::Exception::Exception;
 };
 
 class EInterror : public EExternal {

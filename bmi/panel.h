@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base.h"
+#include "base/base.h"
 
 namespace bmi {
 

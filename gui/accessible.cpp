@@ -4,11 +4,11 @@
 #include <string>
 #include <utility>
 
+#include "base_window.h"
 #include "com.h"
 #include "controls.h"
 #include "form.h"
 #include "text.h"
-#include "window.h"
 
 namespace gui {
 
@@ -611,7 +611,7 @@ std::vector<TControl*> ReadingOrder(const std::vector<TControl*>& controls) {
   return ordered;
 }
 
-LiveText* LiveTextOf(HWND window) { return dynamic_cast<LiveText*>(Window::FromHandle(window)); }
+LiveText* LiveTextOf(HWND window) { return dynamic_cast<LiveText*>(BaseWindow::FromHandle(window)); }
 
 LRESULT AnswerLiveTextObject(HWND window, WPARAM wParam, LPARAM lParam, IRawElementProviderSimple* provider) {
   if (AsksFor(lParam, OBJID_CLIENT)) return AnswerWrapped<LiveTextObject>(window, wParam);

@@ -12,7 +12,7 @@ namespace gui {
 
 namespace {
 
-Bitmap CreateSurface(HDC dc, int width, int height, std::uint32_t*& bits) {
+Bitmap CreateSurface(HDC dc, int width, int height) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -22,8 +22,7 @@ Bitmap CreateSurface(HDC dc, int width, int height, std::uint32_t*& bits) {
   info.bmiHeader.biCompression = BI_RGB;
   void* memory = nullptr;
   Bitmap bitmap(Check(acquire::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0), "CreateDIBSection"));
-  bits = static_cast<std::uint32_t*>(memory);
-  std::memset(bits, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  std::memset(memory, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
   return bitmap;
 }
 
@@ -32,10 +31,11 @@ Bitmap CreateSurface(HDC dc, int width, int height, std::uint32_t*& bits) {
 TCanvas::TCanvas(int surfaceWidth, int surfaceHeight)
     : width(surfaceWidth),
       height(surfaceHeight),
-      bitmap(CreateSurface(dc.Get(), surfaceWidth, surfaceHeight, bits)),
+      dc(CreateMemoryDc()),
+      bitmap(CreateSurface(dc.Get(), surfaceWidth, surfaceHeight)),
       font(CreateMessageFont()),
-      selectedBitmap(dc.Get(), bitmap.Get()),
-      selectedFont(dc.Get(), font.Get()) {
+      selectedBitmap(Select(dc.Get(), bitmap.Get())),
+      selectedFont(Select(dc.Get(), font.Get())) {
   Check(SetTextColor(dc.Get(), RGB(0, 0, 0)) != CLR_INVALID, "SetTextColor");
   Check(SetBkMode(dc.Get(), OPAQUE), "SetBkMode");
   Check(SetTextAlign(dc.Get(), TA_LEFT | TA_TOP | TA_NOUPDATECP) != GDI_ERROR, "SetTextAlign");
@@ -102,21 +102,6 @@ std::string TCanvas::Text() const {
     previous = &text;
   }
   return Narrow(whole);
-}
-
-POINT TCanvas::PenPos() const {
-  POINT position{};
-  Check(GetCurrentPositionEx(dc.Get(), &position), "GetCurrentPositionEx");
-  return position;
-}
-
-COLORREF TCanvas::Pixel(int x, int y) const {
-  assert(x >= 0 && x < width && y >= 0 && y < height && "Pixel outside the canvas");
-  GdiFlush();
-  const std::uint32_t value =
-      bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-  // The DIB holds 00RRGGBB; a COLORREF is 00BBGGRR.
-  return RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
 }
 
 void TCanvas::Changed() {

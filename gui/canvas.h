@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bmi/base.h"
+#include "base/base.h"
 #include "font.h"
 #include "handles.h"
 
@@ -57,7 +57,6 @@ class TCanvas {
 
   int Width() const noexcept { return width; }
   int Height() const noexcept { return height; }
-  POINT PenPos() const;
 
   // The text that the surface shows, for those who cannot see it: the texts
   // still visible, in the order they were drawn, each cut where the surface
@@ -69,9 +68,6 @@ class TCanvas {
 
   // The surface's DC, for copying it to the screen.
   HDC Dc() const noexcept { return dc.Get(); }
-
-  // The pixel at (x, y) as 00BBGGRR; x and y must lie on the surface.
-  COLORREF Pixel(int x, int y) const;
 
  private:
   // One text as it stands on the surface: its background cell, cut to the
@@ -88,7 +84,6 @@ class TCanvas {
   int width;
   int height;
   MemoryDc dc;
-  std::uint32_t* bits = nullptr;  // owned by `bitmap`, top row first; set by its creation
   Bitmap bitmap;
   Font font;
   SelectedObject selectedBitmap;

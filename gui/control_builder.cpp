@@ -27,7 +27,7 @@ BuiltControl Painted(std::unique_ptr<Control> control) {
 }  // namespace
 
 BuiltControl BuildControl(TForm& form, HWND window, HFONT font, const ControlLayout& item, const HandlerLookup& bound) {
-  const TBounds bounds{item.Left, item.Top, item.Width, item.Height};
+  const Bounds bounds{item.Left, item.Top, item.Width, item.Height};
   const int tabOrder = item.TabOrder.value_or(0);
   switch (item.Kind) {
     case ControlKind::Label: {

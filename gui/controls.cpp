@@ -17,8 +17,8 @@ namespace {
 
 // Height and width of `text` on one line in `font`.
 SIZE MeasureText(HFONT font, std::string_view text) {
-  WindowDc screen(nullptr);
-  SelectedObject selected(screen.Get(), font);
+  const WindowDc screen = GetWindowDc(nullptr);
+  const SelectedObject selected = Select(screen.Get(), font);
   const std::wstring wide = Widen(text);
   SIZE extent{};
   Check(GetTextExtentPoint32W(screen.Get(), wide.c_str(), static_cast<int>(wide.size()), &extent),
@@ -35,7 +35,7 @@ int FontCellHeight(HFONT font) { return static_cast<int>(MeasureText(font, "").c
 
 }  // namespace
 
-TControl::TControl(TForm* owner, std::string controlName, const TBounds& bounds)
+TControl::TControl(TForm* owner, std::string controlName, const Bounds& bounds)
     : parent(owner),
       name(std::move(controlName)),
       left(bounds.Left),
@@ -56,7 +56,7 @@ void TGraphicControl::Invalidate() {
   InvalidateRect(Parent()->Handle(), &area, PaintsEveryPixel() ? FALSE : TRUE);
 }
 
-TLabel::TLabel(TForm* owner, std::string controlName, const TBounds& bounds, std::string text,
+TLabel::TLabel(TForm* owner, std::string controlName, const Bounds& bounds, std::string text,
                std::optional<TFont> labelFont)
     : TGraphicControl(owner, std::move(controlName), bounds),
       caption(std::move(text)),
@@ -82,7 +82,7 @@ void TLabel::AdjustSize() {
 }
 
 void TLabel::Paint(HDC dc) {
-  SelectedObject selected(dc, CurrentFont());
+  const SelectedObject selected = Select(dc, CurrentFont());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, TextColor());
   const std::wstring wide = Widen(caption);
@@ -95,7 +95,7 @@ void TImage::LoadPicture(std::string_view resourceName) {
   Invalidate();
 }
 
-TImage::TImage(TForm* owner, std::string controlName, const TBounds& bounds)
+TImage::TImage(TForm* owner, std::string controlName, const Bounds& bounds)
     : TGraphicControl(owner, std::move(controlName), bounds) {}
 
 TImage::~TImage() = default;
@@ -131,46 +131,42 @@ void TImage::PaintSurface(HDC dc, int x, int y) {
     BitBlt(dc, x, y, std::min(Width(), canvas->Width()), std::min(Height(), canvas->Height()), canvas->Dc(), 0, 0,
            SRCCOPY);
   } else if (picture) {
-    MemoryDc source;
-    SelectedObject selected(source.Get(), picture->Image.Get());
+    const MemoryDc source = CreateMemoryDc();
+    const SelectedObject selected = Select(source.Get(), picture->Image.Get());
     BitBlt(dc, x, y, std::min(Width(), picture->Width), std::min(Height(), picture->Height), source.Get(), 0, 0,
            SRCCOPY);
   }
 }
 
-TWinControl::TWinControl(TForm* owner, std::string controlName, const TBounds& bounds, int order, bool isTabStop)
+TWinControl::TWinControl(TForm* owner, std::string controlName, const Bounds& bounds, int order, bool isTabStop)
     : TControl(owner, std::move(controlName), bounds), tabOrder(order), tabStop(isTabStop) {}
 
-TWinControl::~TWinControl() {
-  if (handle) DestroyWindow(handle);
-}
-
-bool TWinControl::CanFocus() const { return handle && IsWindowVisible(handle) && IsWindowEnabled(handle); }
+bool TWinControl::CanFocus() const { return handle && IsWindowVisible(Handle()) && IsWindowEnabled(Handle()); }
 
 void TWinControl::SetFocus() {
-  if (handle) ::SetFocus(handle);
+  if (handle) ::SetFocus(Handle());
 }
 
 void TWinControl::CreateWindowHandle(const wchar_t* className, DWORD style, DWORD exStyle, std::string_view text,
                                      HWND parentWindow, HFONT font) {
   assert(!handle && "the control's window exists already");
   const std::wstring wide = Widen(text);
-  handle = Check(acquire::CreateWindowExW(exStyle, className, wide.c_str(),
-                                          WS_CHILD | WS_VISIBLE | (tabStop ? WS_TABSTOP : 0) | style, Left(), Top(),
-                                          Width(), Height(), parentWindow, nullptr, GetModuleHandleW(nullptr), nullptr),
-                 "CreateWindowExW");
-  SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  handle.Reset(Check(acquire::CreateWindowExW(
+                         exStyle, className, wide.c_str(), WS_CHILD | WS_VISIBLE | (tabStop ? WS_TABSTOP : 0) | style,
+                         Left(), Top(), Width(), Height(), parentWindow, nullptr, GetModuleHandleW(nullptr), nullptr),
+                     "CreateWindowExW"));
+  SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
 void TWinControl::SetBounds(int newLeft, int newTop, int newWidth, int newHeight) {
   TControl::SetBounds(newLeft, newTop, newWidth, newHeight);
   if (handle) {
-    Check(SetWindowPos(handle, nullptr, newLeft, newTop, newWidth, newHeight, SWP_NOZORDER | SWP_NOACTIVATE),
+    Check(SetWindowPos(Handle(), nullptr, newLeft, newTop, newWidth, newHeight, SWP_NOZORDER | SWP_NOACTIVATE),
           "SetWindowPos");
   }
 }
 
-TEdit::TEdit(TForm* owner, std::string controlName, const TBounds& bounds, int order, std::string text)
+TEdit::TEdit(TForm* owner, std::string controlName, const Bounds& bounds, int order, std::string text)
     : TWinControl(owner, std::move(controlName), bounds, order, true), initialText(std::move(text)) {}
 
 TEdit::~TEdit() {
@@ -252,7 +248,7 @@ LRESULT CALLBACK TEdit::SubclassProc(HWND window, UINT message, WPARAM wParam, L
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
-TButton::TButton(TForm* owner, std::string controlName, const TBounds& bounds, int order, std::string text)
+TButton::TButton(TForm* owner, std::string controlName, const Bounds& bounds, int order, std::string text)
     : TWinControl(owner, std::move(controlName), bounds, order, true), caption(std::move(text)) {}
 
 void TButton::CreateHandle(HWND parentWindow, HFONT font) {
@@ -267,7 +263,7 @@ void TButton::Notify(WORD code) {
   if (code == BN_CLICKED) Click();
 }
 
-TRadioButton::TRadioButton(TForm* owner, std::string controlName, const TBounds& bounds, int order, std::string text)
+TRadioButton::TRadioButton(TForm* owner, std::string controlName, const Bounds& bounds, int order, std::string text)
     : TWinControl(owner, std::move(controlName), bounds, order, false), caption(std::move(text)) {}
 
 void TRadioButton::CreateHandle(HWND parentWindow, HFONT font) {

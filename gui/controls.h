@@ -31,7 +31,7 @@ class TObject {
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
 // Position in the form's client area and size, in pixels.
-struct TBounds {
+struct Bounds {
   int Left = 0;
   int Top = 0;
   int Width = 0;
@@ -42,7 +42,7 @@ class TControl : public TObject {
  public:
   // `owner` is the form that holds the control; null for a control that is
   // not placed on any form.
-  TControl(TForm* owner, std::string controlName, const TBounds& bounds);
+  TControl(TForm* owner, std::string controlName, const Bounds& bounds);
 
   TControl(const TControl&) = delete;
   TControl& operator=(const TControl&) = delete;
@@ -96,8 +96,7 @@ class TGraphicControl : public TControl {
 class TLabel : public TGraphicControl {
  public:
   // Without `ownFont` the label uses its form's font in the window-text colour.
-  TLabel(TForm* owner, std::string controlName, const TBounds& bounds, std::string text,
-         std::optional<TFont> labelFont);
+  TLabel(TForm* owner, std::string controlName, const Bounds& bounds, std::string text, std::optional<TFont> labelFont);
 
   const std::string& Caption() const noexcept { return caption; }
   // Width and height of the caption drawn on one line in the label's font.
@@ -118,7 +117,7 @@ class TLabel : public TGraphicControl {
 
 class TImage : public TGraphicControl {
  public:
-  TImage(TForm* owner, std::string controlName, const TBounds& bounds);
+  TImage(TForm* owner, std::string controlName, const Bounds& bounds);
   ~TImage() override;
 
   // Decodes the JPEG held in RCDATA resource `resourceName`.
@@ -155,14 +154,13 @@ class TImage : public TGraphicControl {
 
 class TWinControl : public TControl {
  public:
-  TWinControl(TForm* owner, std::string controlName, const TBounds& bounds, int order, bool isTabStop);
-  ~TWinControl() override;
+  TWinControl(TForm* owner, std::string controlName, const Bounds& bounds, int order, bool isTabStop);
 
   // Makes the control's window as a child of `parentWindow`, in `font`
   // (owned by the form, which outlives its controls).
   virtual void CreateHandle(HWND parentWindow, HFONT font) = 0;
-  HWND Handle() const noexcept { return handle; }
-  HWND AccessibleWindow() const override { return handle; }
+  HWND Handle() const noexcept { return handle.Get(); }
+  HWND AccessibleWindow() const override { return handle.Get(); }
 
   int TabOrder() const noexcept { return tabOrder; }
   bool TabStop() const noexcept { return tabStop; }
@@ -182,14 +180,14 @@ class TWinControl : public TControl {
   void SetBounds(int newLeft, int newTop, int newWidth, int newHeight) override;
 
  private:
-  HWND handle = nullptr;
+  OwnedWindow handle;
   int tabOrder;
   bool tabStop;
 };
 
 class TEdit : public TWinControl {
  public:
-  TEdit(TForm* owner, std::string controlName, const TBounds& bounds, int order, std::string text);
+  TEdit(TForm* owner, std::string controlName, const Bounds& bounds, int order, std::string text);
   ~TEdit() override;
 
   void CreateHandle(HWND parentWindow, HFONT font) override;
@@ -220,7 +218,7 @@ class TEdit : public TWinControl {
 
 class TButton : public TWinControl {
  public:
-  TButton(TForm* owner, std::string controlName, const TBounds& bounds, int order, std::string text);
+  TButton(TForm* owner, std::string controlName, const Bounds& bounds, int order, std::string text);
 
   void CreateHandle(HWND parentWindow, HFONT font) override;
 
@@ -241,7 +239,7 @@ class TButton : public TWinControl {
 // would also choose one whenever it merely gets the focus.
 class TRadioButton : public TWinControl {
  public:
-  TRadioButton(TForm* owner, std::string controlName, const TBounds& bounds, int order, std::string text);
+  TRadioButton(TForm* owner, std::string controlName, const Bounds& bounds, int order, std::string text);
   ~TRadioButton() override;
 
   void CreateHandle(HWND parentWindow, HFONT font) override;

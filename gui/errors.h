@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "bmi/base.h"
+#include "base/base.h"
 
 namespace gui {
 

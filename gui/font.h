@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bmi/base.h"
+#include "base/base.h"
 #include "handles.h"
 
 namespace gui {

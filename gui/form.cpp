@@ -74,9 +74,9 @@ bool PreTranslateMessage(MSG& message) {
 TForm::TForm() = default;
 
 TForm::~TForm() {
-  // The controls go first, while the form's window still stands; the
-  // notifications their going sends no longer reach the form.
-  Detach();
+  // The controls go first, while the form's window still stands; the lists
+  // that lead to them are emptied before, so a notification their going
+  // sends finds none of them.
   navigation = KeyboardNavigation();
   windowedControls.clear();
   paintedControls.clear();
@@ -86,7 +86,7 @@ TForm::~TForm() {
 
 TForm* TForm::FromWindow(HWND window) {
   if (!window) return nullptr;
-  return dynamic_cast<TForm*>(Window::FromHandle(GetAncestor(window, GA_ROOT)));
+  return dynamic_cast<TForm*>(BaseWindow::FromHandle(GetAncestor(window, GA_ROOT)));
 }
 
 void TForm::LoadLayoutResource(std::string_view className, const HandlerMap& handlers) {
@@ -119,9 +119,15 @@ void TForm::LoadLayoutFrom(std::string_view text, std::string_view className, co
   const int clientHeight = layout.ClientHeight ? layout.ClientHeight : layout.Height;
   RECT frame{layout.Left, layout.Top, layout.Left + clientWidth, layout.Top + clientHeight};
   Check(AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0), "AdjustWindowRectEx");
-  const std::wstring title = Widen(caption);
-  CreateHandle(WindowClass(), 0, title, kFormStyle, frame.left, frame.top, frame.right - frame.left,
-               frame.bottom - frame.top, nullptr);
+  CreateArgs args;
+  args.windowClass = WindowClass();
+  args.title = Widen(caption);
+  args.style = kFormStyle;
+  args.x = frame.left;
+  args.y = frame.top;
+  args.width = frame.right - frame.left;
+  args.height = frame.bottom - frame.top;
+  CreateHandle(args);
 
   for (const ControlLayout& item : layout.Controls) {
     BuiltControl built = BuildControl(*this, Handle(), font.Get(), item, bound);
@@ -241,11 +247,11 @@ void TForm::OnWindowPosChanged() {
 }
 
 void TForm::OnPaint() {
-  PaintDc paint(Handle());
+  const PaintDc paint = BeginPaintDc(Handle());
   for (TGraphicControl* graphic : paintedControls) {
     const RECT bounds = graphic->BoundsRect();
     RECT overlap{};
-    if (IntersectRect(&overlap, &bounds, &paint.Area())) graphic->Paint(paint.Get());
+    if (IntersectRect(&overlap, &bounds, &paint.Details().paint.rcPaint)) graphic->Paint(paint.Get());
   }
 }
 

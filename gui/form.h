@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "base_window.h"
 #include "controls.h"
 #include "errors.h"
 #include "handles.h"
 #include "keyboard_navigation.h"
 #include "layout_reader.h"
-#include "window.h"
 
 namespace gui {
 
@@ -35,7 +35,7 @@ void InitializeWidgets();
 // of a form and must not be dispatched.
 bool PreTranslateMessage(MSG& message);
 
-class TForm : public TObject, public Window {
+class TForm : public BaseWindow, public TObject {
  public:
   TForm();
   ~TForm() override;

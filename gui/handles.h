@@ -1,6 +1,18 @@
-// One small owner per GDI/USER resource. Each constructor takes a handle that
-// the caller has already checked (see gui::Check) and stores everything the
-// destructor needs; copying is deleted, moving is explicit.
+// The owners of the program's GDI and USER resources: one template, Owner,
+// with one surface (Get, Reset, Release, explicit operator bool, move only),
+// and a small policy per kind that says what is stored, which handle Get
+// gives and how the resource goes back. An owner that needs a second handle
+// to give its resource back (the window of a DC, the DC of a selection)
+// stores it beside the first, in its policy's Stored.
+//
+// A policy has:
+//   using Stored = ...;                  value-initialised means empty
+//   static Handle Get(const Stored&);    the handle the owner is used for
+//   static void Close(const Stored&);    called once for a non-empty one
+//
+// The acquiring functions below check the system's answer (see gui::Check)
+// and go through the acquisition switch (gui::acquire); an owner made from a
+// handle takes one that the caller has already checked.
 #pragma once
 
 #include "win32.h"
@@ -11,146 +23,135 @@
 
 namespace gui {
 
-// A GDI object released with DeleteObject: font, bitmap, brush.
+template <class Policy>
+class Owner {
+ public:
+  using Stored = typename Policy::Stored;
+  using Handle = decltype(Policy::Get(std::declval<const Stored&>()));
+
+  Owner() noexcept = default;
+  explicit Owner(const Stored& owned) noexcept : stored(owned) {}
+  ~Owner() { Reset(); }
+
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
+  Owner(Owner&& other) noexcept : stored(std::exchange(other.stored, Stored{})) {}
+  Owner& operator=(Owner&& other) noexcept {
+    if (this != &other) Reset(std::exchange(other.stored, Stored{}));
+    return *this;
+  }
+
+  Handle Get() const noexcept { return Policy::Get(stored); }
+  // Everything stored, the second handle included (a paint's area, say).
+  const Stored& Details() const noexcept { return stored; }
+  explicit operator bool() const noexcept { return Policy::Get(stored) != nullptr; }
+
+  // Gives back what is owned and takes `owned` instead (nothing by default).
+  void Reset(const Stored& owned = Stored{}) noexcept {
+    const Stored previous = std::exchange(stored, owned);
+    if (Policy::Get(previous) != nullptr) Policy::Close(previous);
+  }
+  // Lets go without giving back: the resource went another way.
+  Stored Release() noexcept { return std::exchange(stored, Stored{}); }
+
+ private:
+  Stored stored{};
+};
+
+namespace policy {
+
+// Fonts, bitmaps and brushes: DeleteObject.
 template <class Handle>
-class GdiObject {
- public:
-  GdiObject() = default;
-  explicit GdiObject(Handle owned) : handle(owned) {}
-  ~GdiObject() { Reset(); }
-
-  GdiObject(const GdiObject&) = delete;
-  GdiObject& operator=(const GdiObject&) = delete;
-  GdiObject(GdiObject&& other) noexcept : handle(std::exchange(other.handle, nullptr)) {}
-  GdiObject& operator=(GdiObject&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      handle = std::exchange(other.handle, nullptr);
-    }
-    return *this;
-  }
-
-  Handle Get() const noexcept { return handle; }
-
- private:
-  void Reset() noexcept {
-    if (handle) DeleteObject(handle);
-    handle = nullptr;
-  }
-
-  Handle handle = nullptr;
+struct GdiObject {
+  using Stored = Handle;
+  static Handle Get(Handle stored) noexcept { return stored; }
+  static void Close(Handle stored) noexcept { DeleteObject(stored); }
 };
 
-using Font = GdiObject<HFONT>;
-using Bitmap = GdiObject<HBITMAP>;
-using Brush = GdiObject<HBRUSH>;
-
-// A window, destroyed with DestroyWindow. A window that went another way
-// (its owner was destroyed, say) is let go with Release.
-class OwnedWindow {
- public:
-  OwnedWindow() = default;
-  explicit OwnedWindow(HWND owned) : handle(owned) {}
-  ~OwnedWindow() { Reset(); }
-
-  OwnedWindow(const OwnedWindow&) = delete;
-  OwnedWindow& operator=(const OwnedWindow&) = delete;
-  OwnedWindow(OwnedWindow&& other) noexcept : handle(std::exchange(other.handle, nullptr)) {}
-  OwnedWindow& operator=(OwnedWindow&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      handle = std::exchange(other.handle, nullptr);
-    }
-    return *this;
-  }
-
-  HWND Get() const noexcept { return handle; }
-  void Release() noexcept { handle = nullptr; }
-  void Reset() noexcept {
-    if (HWND window = std::exchange(handle, nullptr)) DestroyWindow(window);
-  }
-
- private:
-  HWND handle = nullptr;
+// A window: DestroyWindow.
+struct Window {
+  using Stored = HWND;
+  static HWND Get(HWND stored) noexcept { return stored; }
+  static void Close(HWND stored) noexcept { DestroyWindow(stored); }
 };
 
-// A memory DC compatible with the screen, released with DeleteDC.
-class MemoryDc {
- public:
-  MemoryDc() : dc(Check(acquire::CreateCompatibleDC(nullptr), "CreateCompatibleDC")) {}
-  ~MemoryDc() {
-    if (dc) DeleteDC(dc);
+// A memory DC: DeleteDC.
+struct MemoryDc {
+  using Stored = HDC;
+  static HDC Get(HDC stored) noexcept { return stored; }
+  static void Close(HDC stored) noexcept { DeleteDC(stored); }
+};
+
+// The DC of a window (or of the screen for a null window): ReleaseDC with
+// that window.
+struct WindowDc {
+  struct Stored {
+    HWND window;  // not owned
+    HDC dc;
+  };
+  static HDC Get(const Stored& stored) noexcept { return stored.dc; }
+  static void Close(const Stored& stored) noexcept { ReleaseDC(stored.window, stored.dc); }
+};
+
+// One WM_PAINT's DC: EndPaint with the window and the paint's details.
+struct PaintDc {
+  struct Stored {
+    HWND window;  // not owned
+    PAINTSTRUCT paint;
+  };
+  static HDC Get(const Stored& stored) noexcept { return stored.paint.hdc; }
+  static void Close(const Stored& stored) noexcept { EndPaint(stored.window, &stored.paint); }
+};
+
+// An object selected into a DC: the DC's previous object is selected back.
+// Get gives that previous object.
+struct Selection {
+  struct Stored {
+    HDC dc;            // not owned
+    HGDIOBJ previous;  // not owned: belonged to the DC before
+  };
+  static HGDIOBJ Get(const Stored& stored) noexcept { return stored.previous; }
+  static void Close(const Stored& stored) noexcept {
+    const auto& [dc, previous] = stored;
+    SelectObject(dc, previous);
   }
-
-  MemoryDc(const MemoryDc&) = delete;
-  MemoryDc& operator=(const MemoryDc&) = delete;
-  MemoryDc(MemoryDc&& other) noexcept : dc(std::exchange(other.dc, nullptr)) {}
-  MemoryDc& operator=(MemoryDc&&) = delete;
-
-  HDC Get() const noexcept { return dc; }
-
- private:
-  HDC dc;
 };
 
-// The DC of a window (or of the screen for a null window), GetDC/ReleaseDC.
-class WindowDc {
- public:
-  explicit WindowDc(HWND target) : window(target), dc(Check(acquire::GetDC(target), "GetDC")) {}
-  ~WindowDc() { ReleaseDC(window, dc); }
+}  // namespace policy
 
-  WindowDc(const WindowDc&) = delete;
-  WindowDc& operator=(const WindowDc&) = delete;
-  WindowDc(WindowDc&&) = delete;
-  WindowDc& operator=(WindowDc&&) = delete;
+using Font = Owner<policy::GdiObject<HFONT>>;
+using Bitmap = Owner<policy::GdiObject<HBITMAP>>;
+using Brush = Owner<policy::GdiObject<HBRUSH>>;
+using OwnedWindow = Owner<policy::Window>;
+using MemoryDc = Owner<policy::MemoryDc>;
+using WindowDc = Owner<policy::WindowDc>;
+using PaintDc = Owner<policy::PaintDc>;
+// The object must outlive the selection.
+using SelectedObject = Owner<policy::Selection>;
 
-  HDC Get() const noexcept { return dc; }
+// The acquiring functions need the acquisition switch, which the layout
+// reader's fuzz build on Linux (a stand-in for the Windows header) has not.
+#ifdef _WIN32
 
- private:
-  HWND window;  // not owned
-  HDC dc;
-};
+// A memory DC compatible with the screen.
+inline MemoryDc CreateMemoryDc() { return MemoryDc(Check(acquire::CreateCompatibleDC(nullptr), "CreateCompatibleDC")); }
 
-// BeginPaint/EndPaint for one WM_PAINT.
-class PaintDc {
- public:
-  explicit PaintDc(HWND target) : window(target), paint{} {
-    dc = Check(acquire::BeginPaint(target, &paint), "BeginPaint");
-  }
-  ~PaintDc() { EndPaint(window, &paint); }
+// The DC of `window`, or of the screen for null.
+inline WindowDc GetWindowDc(HWND window) { return WindowDc({window, Check(acquire::GetDC(window), "GetDC")}); }
 
-  PaintDc(const PaintDc&) = delete;
-  PaintDc& operator=(const PaintDc&) = delete;
-  PaintDc(PaintDc&&) = delete;
-  PaintDc& operator=(PaintDc&&) = delete;
+// BeginPaint for one WM_PAINT of `window`; the area to paint is
+// Details().paint.rcPaint.
+inline PaintDc BeginPaintDc(HWND window) {
+  policy::PaintDc::Stored stored{window, {}};
+  Check(acquire::BeginPaint(window, &stored.paint), "BeginPaint");
+  return PaintDc(stored);
+}
 
-  HDC Get() const noexcept { return dc; }
-  const RECT& Area() const noexcept { return paint.rcPaint; }
+// Selects `object` into `dc` until the owner goes.
+inline SelectedObject Select(HDC dc, HGDIOBJ object) {
+  return SelectedObject({dc, Check(acquire::SelectObject(dc, object), "SelectObject")});
+}
 
- private:
-  HWND window;  // not owned
-  PAINTSTRUCT paint;
-  HDC dc = nullptr;
-};
-
-// An object selected into a DC for the owner's lifetime; the previous one is
-// selected back on destruction. The object must outlive this owner.
-class SelectedObject {
- public:
-  SelectedObject(HDC target, HGDIOBJ object)
-      : dc(target), previous(Check(acquire::SelectObject(target, object), "SelectObject")) {}
-  ~SelectedObject() {
-    if (dc) SelectObject(dc, previous);
-  }
-
-  SelectedObject(const SelectedObject&) = delete;
-  SelectedObject& operator=(const SelectedObject&) = delete;
-  SelectedObject(SelectedObject&& other) noexcept : dc(std::exchange(other.dc, nullptr)), previous(other.previous) {}
-  SelectedObject& operator=(SelectedObject&&) = delete;
-
- private:
-  HDC dc;            // not owned
-  HGDIOBJ previous;  // not owned: belonged to the DC before
-};
+#endif  // _WIN32
 
 }  // namespace gui

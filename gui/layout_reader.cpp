@@ -171,6 +171,10 @@ const ControlRule kControlRules[] = {
     {"OnChange", Bit(ControlKind::Edit), [](ControlLayout& c, const Reader& r) { c.OnChange = r.Handler(); }},
     {"OnClick", Bit(ControlKind::Button), [](ControlLayout& c, const Reader& r) { c.OnClick = r.Handler(); }},
     {"Picture", Bit(ControlKind::Image), [](ControlLayout& c, const Reader& r) { c.Picture = r.Identifier(); }},
+    // Read and checked, with no effect of its own: a label of this layer never
+    // paints a background, which is what ParentColor = False gives (the
+    // label's colour stays clNone). True would give it the form's colour as
+    // a background; the program's layout sets False on every label.
     {"ParentColor", Bit(ControlKind::Label), [](ControlLayout& c, const Reader& r) { c.ParentColor = r.Boolean(); }},
     {"FocusControl", Bit(ControlKind::Label),
      [](ControlLayout& c, const Reader& r) { c.FocusControl = r.Identifier(); }},
@@ -234,100 +238,159 @@ std::optional<std::pair<std::string, std::string>> ObjectHeader(std::string_view
   return std::pair{std::string(name), std::string(kind)};
 }
 
-}  // namespace
+// The reader of one layout text, line by line. Where it stands decides what
+// a line may be:
+//   kBeforeForm  only the form's "object" line (blank lines aside);
+//   kInForm      the form's properties, a control's "object", the form's "end";
+//   kInControl   the control's properties and its "end" (no nested objects);
+//   kAfterForm   nothing but blank lines.
+class LayoutParser {
+ public:
+  LayoutParser(std::string_view formClass, const std::function<bool(std::string_view)>& handlerTest)
+      : className(formClass), isHandler(handlerTest) {}
 
-FormLayout ReadLayout(std::string_view text, std::string_view className,
-                      const std::function<bool(std::string_view)>& isHandler) {
-  FormLayout form;
-  // 0: before the form, 1: inside the form, 2: inside a control, 3: after the form.
-  int depth = 0;
-  std::set<std::string> names;
-  std::set<std::string> seen;  // properties of the current object
-  int number = 0;
-  while (!text.empty() || depth != 3) {
-    if (text.empty()) {
-      throw LayoutError(number, depth == 0 ? "the layout is empty" : "'end' is missing");
+  FormLayout Read(std::string_view text) {
+    while (!text.empty()) {
+      const std::size_t newline = text.find('\n');
+      const std::string_view line = Trim(text.substr(0, newline));
+      text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+      ++number;
+      if (!line.empty()) ReadLine(line);
     }
-    const std::size_t newline = text.find('\n');
-    const std::string_view line = Trim(text.substr(0, newline));
-    text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
-    ++number;
-    if (line.empty()) continue;
-    if (depth == 3) throw LayoutError(number, "text after the form's 'end'");
+    if (place != Place::kAfterForm) {
+      throw LayoutError(number, place == Place::kBeforeForm ? "the layout is empty" : "'end' is missing");
+    }
+    return std::move(form);
+  }
 
+ private:
+  enum class Place { kBeforeForm, kInForm, kInControl, kAfterForm };
+
+  void ReadLine(std::string_view line) {
+    if (place == Place::kAfterForm) throw LayoutError(number, "text after the form's 'end'");
     if (const auto header = ObjectHeader(line, number)) {
       const auto& [name, kind] = *header;
-      if (depth == 0) {
+      Object(name, kind);
+    } else if (line == "end") {
+      End();
+    } else {
+      Property(line);
+    }
+  }
+
+  void Object(const std::string& name, const std::string& kind) {
+    switch (place) {
+      case Place::kBeforeForm:
         if (kind != className) {
           throw LayoutError(number, "the form is of class '" + kind + "', expected '" + std::string(className) + "'");
         }
         form.Name = name;
         form.ClassName = kind;
         form.Line = number;
-      } else if (depth == 1) {
-        ControlLayout control;
-        control.Name = name;
-        control.Line = number;
-        bool known = false;
-        for (const auto& [kindName, controlKind] : kKinds) {
-          if (kindName == kind) {
-            control.Kind = controlKind;
-            known = true;
-          }
-        }
-        if (!known) throw LayoutError(number, "unknown control kind '" + kind + "'");
-        if (!names.insert(name).second) throw LayoutError(number, "a second control named '" + name + "'");
-        form.Controls.push_back(std::move(control));
-      } else {
+        place = Place::kInForm;
+        break;
+      case Place::kInForm:
+        form.Controls.push_back(NewControl(name, kind));
+        place = Place::kInControl;
+        break;
+      case Place::kInControl:
+      case Place::kAfterForm:
         throw LayoutError(number, "a control cannot hold other controls");
-      }
-      ++depth;
-      seen.clear();
-      continue;
     }
-    if (line == "end") {
-      if (depth == 0) throw LayoutError(number, "'end' without 'object'");
-      depth = depth == 1 ? 3 : 1;
-      seen.clear();
-      continue;
-    }
+    seen.clear();
+  }
 
+  ControlLayout NewControl(const std::string& name, const std::string& kind) {
+    ControlLayout control;
+    control.Name = name;
+    control.Line = number;
+    bool known = false;
+    for (const auto& [kindName, controlKind] : kKinds) {
+      if (kindName == kind) {
+        control.Kind = controlKind;
+        known = true;
+      }
+    }
+    if (!known) throw LayoutError(number, "unknown control kind '" + kind + "'");
+    if (!names.insert(name).second) throw LayoutError(number, "a second control named '" + name + "'");
+    return control;
+  }
+
+  void End() {
+    switch (place) {
+      case Place::kBeforeForm:
+        throw LayoutError(number, "'end' without 'object'");
+      case Place::kInForm:
+        place = Place::kAfterForm;
+        break;
+      case Place::kInControl:
+        place = Place::kInForm;
+        break;
+      case Place::kAfterForm:
+        break;
+    }
+    seen.clear();
+  }
+
+  void Property(std::string_view line) {
     const std::size_t equals = line.find('=');
     const std::string property(Trim(line.substr(0, equals)));
     if (equals == std::string_view::npos || !IsIdentifier(property, true)) {
       throw LayoutError(number, "expected 'name = value', 'object' or 'end'");
     }
-    if (depth == 0) throw LayoutError(number, "a property before the form's 'object'");
+    if (place == Place::kBeforeForm) throw LayoutError(number, "a property before the form's 'object'");
     if (!seen.insert(property).second) throw LayoutError(number, "a second value for " + property);
     const Value value = ParseValue(Trim(line.substr(equals + 1)), number);
     const Reader reader{isHandler, property, value, number};
-    bool applied = false;
-    if (depth == 1) {
-      for (const FormRule& rule : kFormRules) {
-        if (rule.name == property) {
-          rule.apply(form, reader);
-          applied = true;
-        }
-      }
-      if (!applied) throw LayoutError(number, "unknown property '" + property + "' of " + form.ClassName);
+    if (place == Place::kInForm) {
+      FormProperty(property, reader);
     } else {
-      ControlLayout& control = form.Controls.back();
-      for (const ControlRule& rule : kControlRules) {
-        if (rule.name == property && (rule.kinds & Bit(control.Kind)) != 0) {
-          rule.apply(control, reader);
-          applied = true;
-        }
-      }
-      if (!applied) {
-        std::string kind;
-        for (const auto& [kindName, controlKind] : kKinds) {
-          if (controlKind == control.Kind) kind = kindName;
-        }
-        throw LayoutError(number, "unknown property '" + property + "' of " + kind);
-      }
+      ControlProperty(form.Controls.back(), property, reader);
     }
   }
-  return form;
+
+  void FormProperty(const std::string& property, const Reader& reader) {
+    bool applied = false;
+    for (const FormRule& rule : kFormRules) {
+      if (rule.name == property) {
+        rule.apply(form, reader);
+        applied = true;
+      }
+    }
+    if (!applied) throw LayoutError(number, "unknown property '" + property + "' of " + form.ClassName);
+  }
+
+  void ControlProperty(ControlLayout& control, const std::string& property, const Reader& reader) {
+    bool applied = false;
+    for (const ControlRule& rule : kControlRules) {
+      if (rule.name == property && (rule.kinds & Bit(control.Kind)) != 0) {
+        rule.apply(control, reader);
+        applied = true;
+      }
+    }
+    if (!applied) {
+      std::string kind;
+      for (const auto& [kindName, controlKind] : kKinds) {
+        if (controlKind == control.Kind) kind = kindName;
+      }
+      throw LayoutError(number, "unknown property '" + property + "' of " + kind);
+    }
+  }
+
+  std::string_view className;
+  const std::function<bool(std::string_view)>& isHandler;
+  FormLayout form;
+  Place place = Place::kBeforeForm;
+  std::set<std::string> names;  // of the controls so far
+  std::set<std::string> seen;   // properties of the current object
+  int number = 0;               // of the line read last
+};
+
+}  // namespace
+
+FormLayout ReadLayout(std::string_view text, std::string_view className,
+                      const std::function<bool(std::string_view)>& isHandler) {
+  return LayoutParser(className, isHandler).Read(text);
 }
 
 }  // namespace gui

@@ -38,9 +38,9 @@ struct ControlLayout {
   int Width = 0;
   int Height = 0;
   std::optional<int> TabOrder;
-  std::string Caption;  // TLabel, TButton, TRadioButton
-  std::string Text;     // TEdit
-  bool ParentColor = true;
+  std::string Caption;      // TLabel, TButton, TRadioButton
+  std::string Text;         // TEdit
+  bool ParentColor = true;  // read, without effect: see the rule in layout_reader.cpp
   bool ParentFont = true;
   TFont Font;            // used when ParentFont is false
   std::string Picture;   // TImage: name of an RCDATA resource holding a JPEG

@@ -27,12 +27,18 @@ ATOM SurfaceWindow::WindowClass() {
 }
 
 SurfaceWindow::SurfaceWindow(TImage& shown, HWND parent) : image(shown) {
-  CreateHandle(WindowClass(), 0, L"", WS_CHILD | WS_VISIBLE, image.Left(), image.Top(), image.Width(), image.Height(),
-               parent);
+  CreateArgs args;
+  args.windowClass = WindowClass();
+  args.style = WS_CHILD | WS_VISIBLE;
+  args.x = image.Left();
+  args.y = image.Top();
+  args.width = image.Width();
+  args.height = image.Height();
+  args.parent = parent;
+  CreateHandle(args);
 }
 
 SurfaceWindow::~SurfaceWindow() {
-  Detach();
   if (provider) {
     DisconnectLiveText(Handle());
     provider->Release();
@@ -67,7 +73,7 @@ LRESULT SurfaceWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 void SurfaceWindow::OnPaint() {
-  PaintDc paint(Handle());
+  const PaintDc paint = BeginPaintDc(Handle());
   image.PaintSurface(paint.Get(), 0, 0);
 }
 

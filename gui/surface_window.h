@@ -10,13 +10,13 @@
 #include <string>
 
 #include "accessible.h"
-#include "window.h"
+#include "base_window.h"
 
 namespace gui {
 
 class TImage;
 
-class SurfaceWindow final : public Window, public LiveText {
+class SurfaceWindow final : public BaseWindow, public LiveText {
  public:
   // A child of `parent` over the image's rectangle. Throws Win32Error.
   SurfaceWindow(TImage& shown, HWND parent);

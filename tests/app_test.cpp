@@ -22,7 +22,7 @@
 #include "app/application.h"
 #include "app/format_settings.h"
 #include "app/report_dialog.h"
-#include "bmi/base.h"
+#include "base/base.h"
 #include "bmi/failures.h"
 #include "bmi/number_text.h"
 #include "gui/errors.h"

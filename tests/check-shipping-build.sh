@@ -7,7 +7,11 @@
 # terminal servers, no section both writable and executable, no time stamp;
 # the program itself (bmi-kalkulacka*.exe) runs in the GUI subsystem and has
 # the stack protector linked in; the program itself (bmi-kalkulacka.exe) has
-# no fault-injection switch. --release: no debug sections and no symbols.
+# no fault-injection switch and no test instrument (tests/support: the counts
+# of GDI and USER objects, a canvas's pixels and pen position), found by the
+# system functions only they import (GetGuiResources, GetCurrentPositionEx)
+# and, where the program has a symbol table (the builds, not the release), by
+# their names. --release: no debug sections and no symbols.
 set -euo pipefail
 release=""
 if [ "${1:-}" = --release ]; then release=1; shift; fi
@@ -78,6 +82,14 @@ for exe in "${exes[@]}"; do
   # its test build reads BMI_FAULTS.
   if [ "$(basename "$exe")" = bmi-kalkulacka.exe ] && grep -a -q 'BMI_FAULTS' "$exe"; then
     problems+=("carries the fault-injection switch (BMI_FAULTS)")
+  fi
+  # The test instruments are linked only into the test programs and the test
+  # builds of the program.
+  if [ "$(basename "$exe")" = bmi-kalkulacka.exe ]; then
+    imported=$(grep -owE 'GetGuiResources|GetCurrentPositionEx' <<<"$headers" | sort -u || true)
+    [ -z "$imported" ] || problems+=("imports what only test instruments use: $(echo $imported)")
+    instruments=$("$objdump" -t "$exe" | grep -oE 'GdiObjectCount|UserObjectCount|WindowDcsInUse|GrowWindowDcCache|TCanvas5Pixel|TCanvas6PenPos' | sort -u || true)
+    [ -z "$instruments" ] || problems+=("carries test instruments: $(echo $instruments)")
   fi
   if [ -n "$release" ]; then
     debug=$("$objdump" -h "$exe" | awk '$2 ~ /^(\.debug|\/[0-9])/ {print $2}')

@@ -37,13 +37,13 @@ static_assert(kExpectedControlWord == 0x133F);
 
 // The failure classes and their ancestry, as the report and the callers rely
 // on them.
-static_assert(std::is_base_of_v<Exception, EConvertError>);
+static_assert(std::is_base_of_v<base::Exception, EConvertError>);
 static_assert(std::is_base_of_v<EInterror, EDivByZero>);
 static_assert(std::is_base_of_v<EExternal, EInterror>);
 static_assert(std::is_base_of_v<EMathError, EInvalidOp>);
 static_assert(std::is_base_of_v<EMathError, EOverflow>);
 static_assert(std::is_base_of_v<EExternal, EMathError>);
-static_assert(std::is_base_of_v<Exception, EExternal>);
+static_assert(std::is_base_of_v<base::Exception, EExternal>);
 static_assert(!std::is_base_of_v<EMathError, EDivByZero>);
 static_assert(!std::is_base_of_v<EExternal, EConvertError>);
 

@@ -40,8 +40,8 @@ TEST_P(ReadingOrder, GoesByRowsFromTheTopEachFromTheLeft) {
   std::vector<std::unique_ptr<gui::TControl>> owned;
   std::vector<gui::TControl*> controls;
   for (const Placed& placed : GetParam().controls) {
-    owned.push_back(std::make_unique<gui::TControl>(
-        nullptr, placed.name, gui::TBounds{placed.left, placed.top, placed.width, placed.height}));
+    owned.push_back(std::make_unique<gui::TControl>(nullptr, placed.name,
+                                                    gui::Bounds{placed.left, placed.top, placed.width, placed.height}));
     controls.push_back(owned.back().get());
   }
   std::vector<std::string> read;

@@ -12,6 +12,7 @@
 #include "bmi/number_text.h"
 #include "gui/errors.h"
 #include "gui/form.h"
+#include "tests/support/canvas_reading.h"
 #include "window/unit1.h"
 
 namespace {
@@ -75,7 +76,7 @@ class MainWindow : public ::testing::Test {
     const gui::TCanvas& canvas = form->Image2->Canvas();
     for (int y = 0; y < canvas.Height(); ++y) {
       for (int x = 0; x < canvas.Width(); ++x) {
-        if (canvas.Pixel(x, y) != RGB(255, 255, 255)) return false;
+        if (testing_support::Pixel(canvas, x, y) != RGB(255, 255, 255)) return false;
       }
     }
     return true;

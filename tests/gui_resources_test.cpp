@@ -6,12 +6,12 @@
 #include "gui/canvas.h"
 #include "gui/errors.h"
 #include "gui/form.h"
-#include "gui/object_count.h"
+#include "tests/support/object_count.h"
 #include "window/unit1.h"
 
 namespace {
 
-unsigned long GdiObjects() { return gui::GdiObjectCount(); }
+unsigned long GdiObjects() { return testing_support::GdiObjectCount(); }
 
 // The counts themselves must see one object come and go, or every test below
 // would pass on a count that never moves (as GetGuiResources under Wine).
@@ -19,7 +19,7 @@ class GdiObjectCount : public ::testing::Test {
  protected:
   void SetUp() override {
     gui::InitializeWidgets();
-    gui::GrowWindowDcCache();
+    testing_support::GrowWindowDcCache();
     const unsigned long before = GdiObjects();
     HFONT probe = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
     const unsigned long during = GdiObjects();
@@ -31,12 +31,13 @@ class GdiObjectCount : public ::testing::Test {
     // Where the GDI objects are counted from Wine's tables, a window DC
     // held, which the grown cache already had, shows as one in use.
     if (GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS) == 0) {
-      const unsigned long dcsBefore = gui::WindowDcsInUse();
+      const unsigned long dcsBefore = testing_support::WindowDcsInUse();
       HDC screen = GetDC(nullptr);
-      const unsigned long held = gui::WindowDcsInUse();
+      const unsigned long held = testing_support::WindowDcsInUse();
       ReleaseDC(nullptr, screen);
       ASSERT_EQ(held, dcsBefore + 1) << "the count of window DCs in use misses one that was taken";
-      ASSERT_EQ(gui::WindowDcsInUse(), dcsBefore) << "the count of window DCs in use misses one that was released";
+      ASSERT_EQ(testing_support::WindowDcsInUse(), dcsBefore)
+          << "the count of window DCs in use misses one that was released";
     }
   }
 };
@@ -73,7 +74,7 @@ TEST_F(GdiObjectCount, UnchangedAfterTheMainWindowComesAndGoes) {
     UpdateWindow(warmUp.Handle());
   }
   const DWORD before = GdiObjects();
-  const unsigned long dcsBefore = gui::WindowDcsInUse();
+  const unsigned long dcsBefore = testing_support::WindowDcsInUse();
   for (int i = 0; i < 5; ++i) {
     window::TForm1 form;
     form.DoCreate();
@@ -81,7 +82,7 @@ TEST_F(GdiObjectCount, UnchangedAfterTheMainWindowComesAndGoes) {
     UpdateWindow(form.Handle());
   }
   EXPECT_EQ(GdiObjects(), before);
-  EXPECT_EQ(gui::WindowDcsInUse(), dcsBefore);
+  EXPECT_EQ(testing_support::WindowDcsInUse(), dcsBefore);
   gui::SetFailureHandler(nullptr);
 }
 
@@ -91,13 +92,13 @@ class UserObjectCount : public ::testing::Test {
  protected:
   void SetUp() override {
     gui::InitializeWidgets();
-    const unsigned long before = gui::UserObjectCount();
+    const unsigned long before = testing_support::UserObjectCount();
     HMENU probe = CreatePopupMenu();
-    const unsigned long during = gui::UserObjectCount();
+    const unsigned long during = testing_support::UserObjectCount();
     DestroyMenu(probe);
     // Wine's menu takes two entries of its tables.
     ASSERT_GT(during, before) << "the USER count misses a menu that was made";
-    ASSERT_EQ(gui::UserObjectCount(), before) << "the USER count misses a menu that was destroyed";
+    ASSERT_EQ(testing_support::UserObjectCount(), before) << "the USER count misses a menu that was destroyed";
   }
 };
 
@@ -109,18 +110,18 @@ TEST_F(UserObjectCount, UnchangedAfterTheMainWindowComesAndGoes) {
     warmUp.Show();
     UpdateWindow(warmUp.Handle());
   }
-  const unsigned long before = gui::UserObjectCount();
+  const unsigned long before = testing_support::UserObjectCount();
   unsigned long shown = 0;
   for (int i = 0; i < 5; ++i) {
     window::TForm1 form;
     form.DoCreate();
     form.Show();
     UpdateWindow(form.Handle());
-    shown = gui::UserObjectCount();
+    shown = testing_support::UserObjectCount();
   }
   // The window and its eight control windows, at the least.
   EXPECT_GE(shown, before + 9) << "the count does not see the window";
-  EXPECT_EQ(gui::UserObjectCount(), before);
+  EXPECT_EQ(testing_support::UserObjectCount(), before);
   gui::SetFailureHandler(nullptr);
 }
 

@@ -16,6 +16,7 @@
 #include "gui/controls.h"
 #include "gui/errors.h"
 #include "test_surface.h"
+#include "tests/support/canvas_reading.h"
 #include "window/result_panel.h"
 
 namespace {
@@ -95,7 +96,7 @@ class Reference {
 std::vector<COLORREF> Pixels(const gui::TCanvas& canvas) {
   std::vector<COLORREF> pixels;
   for (int y = 0; y < canvas.Height(); ++y) {
-    for (int x = 0; x < canvas.Width(); ++x) pixels.push_back(canvas.Pixel(x, y));
+    for (int x = 0; x < canvas.Width(); ++x) pixels.push_back(testing_support::Pixel(canvas, x, y));
   }
   return pixels;
 }
@@ -104,9 +105,10 @@ std::vector<COLORREF> Pixels(const gui::TCanvas& canvas) {
 ::testing::AssertionResult SamePicture(const gui::TCanvas& canvas, const Reference& expected) {
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      if (canvas.Pixel(x, y) != expected.Pixel(x, y)) {
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << Hex(canvas.Pixel(x, y))
-                                             << ", expected " << Hex(expected.Pixel(x, y));
+      if (testing_support::Pixel(canvas, x, y) != expected.Pixel(x, y)) {
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is " << Hex(testing_support::Pixel(canvas, x, y)) << ", expected "
+               << Hex(expected.Pixel(x, y));
       }
     }
   }
@@ -183,7 +185,7 @@ TEST_P(ResultCanvasFill, PaintsExactlyTheRectangle) {
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const bool inside = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
-      ASSERT_EQ(canvas.Pixel(x, y), inside ? RGB(0, 255, 0) : kBlack) << "at " << x << ", " << y;
+      ASSERT_EQ(testing_support::Pixel(canvas, x, y), inside ? RGB(0, 255, 0) : kBlack) << "at " << x << ", " << y;
     }
   }
 }
@@ -208,13 +210,13 @@ TEST(ResultCanvas, TextCellIsOpaqueInTheBrushColour) {
   Reference reference;
   const SIZE cell = reference.Extent(text);
   ASSERT_GT(cell.cx, 0);
-  EXPECT_EQ(canvas.PenPos().x, 10 + cell.cx);
-  EXPECT_EQ(canvas.PenPos().y, 5);
+  EXPECT_EQ(testing_support::PenPos(canvas).x, 10 + cell.cx);
+  EXPECT_EQ(testing_support::PenPos(canvas).y, 5);
   int black = 0;
   int background = 0;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      const COLORREF pixel = canvas.Pixel(x, y);
+      const COLORREF pixel = testing_support::Pixel(canvas, x, y);
       const bool inCell = x >= 10 && x < 10 + cell.cx && y >= 5 && y < 5 + cell.cy;
       if (!inCell) {
         ASSERT_EQ(pixel, RGB(255, 0, 0)) << "outside the cell at " << x << ", " << y;
@@ -245,11 +247,11 @@ TEST(ResultCanvas, LongLineIsCutAtTheRightEdgeWithoutWrapping) {
   const SIZE cell = reference.Extent(text);
   ASSERT_GT(10 + cell.cx, kWidth) << "the text must be wider than the panel";
   int inkInLastColumn = 0;
-  for (int y = 5; y < 5 + cell.cy; ++y) inkInLastColumn += canvas.Pixel(kWidth - 1, y) != kWhite;
+  for (int y = 5; y < 5 + cell.cy; ++y) inkInLastColumn += testing_support::Pixel(canvas, kWidth - 1, y) != kWhite;
   EXPECT_GT(inkInLastColumn, 0) << "the line runs up to x = 295";
   for (int y = 5 + cell.cy; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      ASSERT_EQ(canvas.Pixel(x, y), kWhite) << "below the line at " << x << ", " << y;
+      ASSERT_EQ(testing_support::Pixel(canvas, x, y), kWhite) << "below the line at " << x << ", " << y;
     }
   }
 }
@@ -324,7 +326,7 @@ TEST(ResultCanvas, EmptyTextDrawsNothing) {
   canvas.Brush.Color = 0x0000FF;
   canvas.TextOut(10, 5, "");
   EXPECT_EQ(Pixels(canvas), before);
-  EXPECT_EQ(canvas.PenPos().x, 10);
+  EXPECT_EQ(testing_support::PenPos(canvas).x, 10);
 }
 
 TEST(ResultCanvas, AmpersandIsDrawnAsItself) {

@@ -1,6 +1,6 @@
 #include "window/result_panel.h"
 
-#include "bmi/base.h"
+#include "base/base.h"
 #include "gui/errors.h"
 
 namespace window {

@@ -8,9 +8,9 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 functions='CreateWindowExW|CreateWindowW|CreateDialog(Indirect)?ParamW|DialogBox(Indirect)?ParamW|MessageBoxW|RegisterClassExW|RegisterClassW|GetDC|GetDCEx|GetWindowDC|BeginPaint|CreateCompatibleDC|CreateDCW|CreateDIBSection|CreateCompatibleBitmap|CreateBitmap|CreateFontIndirectW|CreateFontW|CreateSolidBrush|CreatePen|CreateRectRgn|SelectObject|LoadImageW|LoadIconW|LoadCursorW|LoadBitmapW|CopyImage|CreateIconIndirect|SetWindowSubclass|CoCreateInstance|TaskDialogIndirect|OpenClipboard|GlobalAlloc|HeapAlloc|VirtualAlloc|CreateMenu|CreatePopupMenu'
 # Not acquisitions: the owner of a selection puts the DC's previous object
-# back; the soak's counters probe the system's tables. The imaging
+# back. The imaging
 # component's calls run inside CheckImaging, which asks the switch first.
-allowed='^gui/handles\.h:.*SelectObject\(dc, previous\)|^gui/object_count\.cpp:|^gui/picture\.cpp:[0-9]+:    return CoCreateInstance\('
+allowed='^gui/handles\.h:.*SelectObject\(dc, previous\)|^gui/picture\.cpp:[0-9]+:    return CoCreateInstance\('
 found=$(git ls-files 'gui/*.cpp' 'gui/*.h' 'window/*.cpp' 'window/*.h' 'app/*.cpp' 'app/*.h' |
   grep -v '^gui/win32\.h$' |
   xargs grep -nE "(^|[^A-Za-z0-9_:\"])($functions)\(" |

@@ -16,8 +16,8 @@
 #include "app/application.h"
 #include "gui/errors.h"
 #include "gui/form.h"
-#include "gui/object_count.h"
 #include "tests/faults/fault_switch.h"
+#include "tests/support/object_count.h"
 #include "window/unit1.h"
 
 namespace {
@@ -29,11 +29,11 @@ LRESULT CALLBACK Answer(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
   if (message == static_cast<UINT>(faultsMessage)) {
     switch (wParam) {
       case 0:
-        return static_cast<LRESULT>(gui::GdiObjectCount());
+        return static_cast<LRESULT>(testing_support::GdiObjectCount());
       case 1:
-        return static_cast<LRESULT>(gui::UserObjectCount());
+        return static_cast<LRESULT>(testing_support::UserObjectCount());
       case 2:
-        return static_cast<LRESULT>(gui::WindowDcsInUse());
+        return static_cast<LRESULT>(testing_support::WindowDcsInUse());
       case 3:
         return static_cast<LRESULT>(faults::Passed());
       case 4:
@@ -51,7 +51,7 @@ LRESULT CALLBACK Answer(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
 
 void MainRoutine() {
   gui::RequireDerivedFormResource = true;
-  gui::GrowWindowDcCache();
+  testing_support::GrowWindowDcCache();
   app::Application.Initialize();
   // From here on a start-up failure is reported before the program ends.
   faults::Mark("initialized");

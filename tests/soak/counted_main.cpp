@@ -10,7 +10,7 @@
 #include "app/application.h"
 #include "gui/errors.h"
 #include "gui/form.h"
-#include "gui/object_count.h"
+#include "tests/support/object_count.h"
 #include "window/unit1.h"
 
 namespace {
@@ -22,11 +22,11 @@ LRESULT CALLBACK AnswerLiveObjects(HWND window, UINT message, WPARAM wParam, LPA
   if (message == static_cast<UINT>(liveObjects)) {
     switch (wParam) {
       case 0:
-        return static_cast<LRESULT>(gui::GdiObjectCount());
+        return static_cast<LRESULT>(testing_support::GdiObjectCount());
       case 1:
-        return static_cast<LRESULT>(gui::UserObjectCount());
+        return static_cast<LRESULT>(testing_support::UserObjectCount());
       default:
-        return static_cast<LRESULT>(gui::WindowDcsInUse());
+        return static_cast<LRESULT>(testing_support::WindowDcsInUse());
     }
   }
   return DefSubclassProc(window, message, wParam, lParam);
@@ -34,7 +34,7 @@ LRESULT CALLBACK AnswerLiveObjects(HWND window, UINT message, WPARAM wParam, LPA
 
 void MainRoutine() {
   gui::RequireDerivedFormResource = true;
-  gui::GrowWindowDcCache();
+  testing_support::GrowWindowDcCache();
   app::Application.Initialize();
   app::Application.CreateForm(window::Form1);
   const UINT liveObjects = gui::Check(RegisterWindowMessageW(kLiveObjectsMessage), "RegisterWindowMessageW");

@@ -1,4 +1,4 @@
-#include "window.h"
+#include "base_window.h"
 
 #include <algorithm>
 #include <cassert>
@@ -19,17 +19,17 @@ std::vector<ATOM>& OwnClasses() {
 
 }  // namespace
 
-Window::~Window() { Detach(); }
+BaseWindow::~BaseWindow() { Detach(); }
 
-Window* Window::FromHandle(HWND window) {
+BaseWindow* BaseWindow::FromHandle(HWND window) {
   if (!window) return nullptr;
   const auto atom = static_cast<ATOM>(GetClassLongPtrW(window, GCW_ATOM));
   const std::vector<ATOM>& classes = OwnClasses();
   if (std::find(classes.begin(), classes.end(), atom) == classes.end()) return nullptr;
-  return reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  return reinterpret_cast<BaseWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-ATOM Window::RegisterWindowClass(WNDCLASSEXW windowClass) {
+ATOM BaseWindow::RegisterWindowClass(WNDCLASSEXW windowClass) {
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = Procedure;
   const ATOM atom = Check(acquire::RegisterClassExW(&windowClass), "RegisterClassExW");
@@ -37,30 +37,38 @@ ATOM Window::RegisterWindowClass(WNDCLASSEXW windowClass) {
   return atom;
 }
 
-void Window::CreateHandle(ATOM windowClass, DWORD exStyle, const std::wstring& title, DWORD style, int x, int y,
-                          int width, int height, HWND parent) {
-  assert(!Handle() && "the window exists already");
-  // WM_NCCREATE stores the handle before CreateWindowExW returns.
-  Check(acquire::CreateWindowExW(exStyle, MAKEINTATOM(windowClass), title.c_str(), style, x, y, width, height, parent,
-                                 nullptr, GetModuleHandleW(nullptr), this),
-        "CreateWindowExW");
+void BaseWindow::operator delete(BaseWindow* window, std::destroying_delete_t) {
+  // The whole object, wherever its BaseWindow part lies in it.
+  void* storage = dynamic_cast<void*>(window);
+  window->Detach();
+  window->~BaseWindow();
+  ::operator delete(storage);
 }
 
-LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+void BaseWindow::CreateHandle(const CreateArgs& args) {
+  assert(!Handle() && "the window exists already");
+  // WM_NCCREATE stores the handle before CreateWindowExW returns.
+  Check(
+      acquire::CreateWindowExW(args.exStyle, MAKEINTATOM(args.windowClass), args.title.c_str(), args.style, args.x,
+                               args.y, args.width, args.height, args.parent, nullptr, GetModuleHandleW(nullptr), this),
+      "CreateWindowExW");
+}
+
+LRESULT BaseWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(Handle(), message, wParam, lParam);
 }
 
-void Window::Detach() noexcept {
+void BaseWindow::Detach() noexcept {
   if (Handle()) SetWindowLongPtrW(Handle(), GWLP_USERDATA, 0);
 }
 
-LRESULT CALLBACK Window::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK BaseWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    auto* self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->handle = OwnedWindow(window);
+    auto* self = static_cast<BaseWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    self->handle.Reset(window);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
-  auto* self = reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<BaseWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!self) return DefWindowProcW(window, message, wParam, lParam);
   if (message == WM_NCDESTROY) {
     // Destroyed from outside (with an owner window, say).

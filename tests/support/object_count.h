@@ -1,10 +1,12 @@
 // How many GDI and USER objects this process holds, for the leak checks of
 // the tests and the soak. Windows counts them itself (GetGuiResources); Wine
 // answers 0 there, so where it does, they are counted from the window
-// system's own tables instead.
+// system's own tables instead. A test instrument: linked into the test
+// programs and the test builds of the program, never into the shipped one
+// (tests/check-shipping-build.sh checks that).
 #pragma once
 
-namespace gui {
+namespace testing_support {
 
 // Live GDI objects: fonts, bitmaps, brushes, pens, regions, DCs and the
 // stock objects every process has.
@@ -29,4 +31,4 @@ void GrowWindowDcCache();
 // is 0).
 unsigned long WindowDcsInUse();
 
-}  // namespace gui
+}  // namespace testing_support

@@ -1,12 +1,15 @@
-#include "object_count.h"
+#include "tests/support/object_count.h"
 
-#include "win32.h"
+#include "gui/win32.h"
 
 #include <cstdint>
 
-#include "errors.h"
+#include "gui/errors.h"
+#include "gui/handles.h"
 
-namespace gui {
+namespace testing_support {
+
+using gui::Check;
 
 namespace {
 
@@ -95,14 +98,13 @@ unsigned long UserObjectCount() {
 
 void GrowWindowDcCache() {
   constexpr int kDcsAtOnce = 128;
-  HWND window = Check(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
-                      "CreateWindowExW");
+  const gui::OwnedWindow window(Check(
+      CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), "CreateWindowExW"));
   HDC held[kDcsAtOnce] = {};
-  for (HDC& dc : held) dc = GetDC(window);
+  for (HDC& dc : held) dc = GetDC(window.Get());
   for (HDC dc : held) {
-    if (dc) ReleaseDC(window, dc);
+    if (dc) ReleaseDC(window.Get(), dc);
   }
-  DestroyWindow(window);
 }
 
 unsigned long WindowDcsInUse() {
@@ -115,4 +117,4 @@ unsigned long WindowDcsInUse() {
   return count;
 }
 
-}  // namespace gui
+}  // namespace testing_support

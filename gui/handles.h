@@ -129,10 +129,6 @@ using PaintDc = Owner<policy::PaintDc>;
 // The object must outlive the selection.
 using SelectedObject = Owner<policy::Selection>;
 
-// The acquiring functions need the acquisition switch, which the layout
-// reader's fuzz build on Linux (a stand-in for the Windows header) has not.
-#ifdef _WIN32
-
 // A memory DC compatible with the screen.
 inline MemoryDc CreateMemoryDc() { return MemoryDc(Check(acquire::CreateCompatibleDC(nullptr), "CreateCompatibleDC")); }
 
@@ -151,7 +147,5 @@ inline PaintDc BeginPaintDc(HWND window) {
 inline SelectedObject Select(HDC dc, HGDIOBJ object) {
   return SelectedObject({dc, Check(acquire::SelectObject(dc, object), "SelectObject")});
 }
-
-#endif  // _WIN32
 
 }  // namespace gui

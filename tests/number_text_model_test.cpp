@@ -143,7 +143,7 @@ TEST(NumberTextModel, ShortTextsAreNearest) {
   const model::Separators dot{".", ","};
   for (int i = 0; i < 20000; ++i) {
     std::string digits;
-    const std::size_t count = 1 + random() % 19;
+    const auto count = static_cast<std::size_t>(1 + random() % 19);
     for (std::size_t k = 0; k < count; ++k) digits += static_cast<char>('0' + random() % 10);
     const int power = static_cast<int>(random() % 55) - 27;
     const std::string text = digits + "e" + std::to_string(power);

@@ -27,7 +27,8 @@ cmake --preset all >/dev/null
 # a first run that failed with a sign that Wine failed
 # (tests/wine-environment-signs.txt, tests/run-once-more.sh); every such
 # repeat is printed in that test's output and listed in
-# build/all/once-more.log, and the last line counts them.
+# build/all/once-more.log, and counted in the summary, which ends with
+# CTest's own summary line.
 export BMI_ONCE_MORE_LOG=$PWD/build/all/once-more.log
 rm -f "$BMI_ONCE_MORE_LOG"
 status=0
@@ -45,6 +46,7 @@ if [[ $summary =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
   failed=${BASH_REMATCH[1]}
   total=${BASH_REMATCH[2]}
   echo "test.sh: $((total - failed)) passed, $failed failed, $repeated run a second time after a sign of the environment"
+  echo "$summary"
 else
   echo "test.sh: CTest gave no summary; $repeated run a second time after a sign of the environment"
   [ $status -ne 0 ] || status=1

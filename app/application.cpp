@@ -1,6 +1,6 @@
 // The application object: making it ready, its forms, its title and the end
 // of the program. The event loop (event_loop.cpp), the task-bar window
-// (taskbar_window.cpp), minimising and restoring (minimize_restore.cpp), the
+// (application_window.cpp), minimising and restoring (minimize_restore.cpp), the
 // failure policy (failure_policy.cpp) and the main routine's frame
 // (run_program.cpp) have files of their own.
 #include "app/application.h"
@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/taskbar_window.h"
+#include "app/application_window.h"
 #include "gui/text.h"
 
 namespace app {

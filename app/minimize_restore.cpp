@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/taskbar_window.h"
+#include "app/application_window.h"
 #include "app/thread_windows.h"
 
 namespace app {

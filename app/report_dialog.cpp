@@ -118,7 +118,7 @@ void LayOut(HWND dialog) {
   const int iconSize = GetSystemMetrics(SM_CXICON);
   RECT textArea{0, 0, 400, 0};
   try {
-    const gui::WindowDc dc = gui::GetWindowDc(textControl);
+    const gui::ClientDc dc = gui::GetClientDc(textControl);
     // No font set: the DC's own, the system font, measures the text.
     gui::SelectedObject selected;
     if (const auto font = reinterpret_cast<HFONT>(SendMessageW(textControl, WM_GETFONT, 0, 0))) {
@@ -163,12 +163,17 @@ void LayOut(HWND dialog) {
                (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER);
 }
 
-INT_PTR CALLBACK PlainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+// The dialog's procedure, which the system calls: a failure while it lays
+// the dialog out goes to the failure handler (a failure during a report
+// ends the program) and never through the system's frames.
+INT_PTR CALLBACK PlainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) noexcept {
   switch (message) {
     case WM_INITDIALOG:
-      SendDlgItemMessageW(dialog, kIconId, STM_SETICON,
-                          reinterpret_cast<WPARAM>(gui::acquire::LoadIconW(nullptr, IDI_ERROR)), 0);
-      LayOut(dialog);
+      gui::Deliver([&] {
+        SendDlgItemMessageW(dialog, kIconId, STM_SETICON,
+                            reinterpret_cast<WPARAM>(gui::acquire::LoadIconW(nullptr, IDI_ERROR)), 0);
+        LayOut(dialog);
+      });
       return TRUE;  // the focus goes to the default button, OK
     case WM_COMMAND:
       // IDCANCEL also comes from Escape and the close box.

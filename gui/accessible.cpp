@@ -1,22 +1,35 @@
 #include "accessible.h"
 
-#include <algorithm>
+#include <new>
 #include <string>
 #include <utility>
 
 #include "base_window.h"
-#include "com.h"
-#include "controls.h"
-#include "form.h"
+#include "handles.h"
 #include "text.h"
 
 namespace gui {
 
 namespace {
 
+// Every method the system calls on an object of ours runs its body here: no
+// C++ exception crosses the system's frames. Out of memory is the
+// documented E_OUTOFMEMORY; anything else the layer's code throws is
+// E_FAIL. Owners release what the body had taken on the way out.
+template <class Body>
+HRESULT Guarded(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
 HRESULT CopyString(const std::wstring& text, BSTR* out) {
   if (!out) return E_POINTER;
-  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  *out = acquire::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   return *out ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -30,34 +43,32 @@ VARIANT ChildId(LONG id) {
   return result;
 }
 
+// The client-area object of `window` (a control's, or the system's for a
+// window without one of ours).
+HRESULT WindowObject(HWND window, REFIID id, void** out) {
+  return acquire::AccessibleObjectFromWindow(window, OBJID_CLIENT, id, out);
+}
+
 // The system's interfaces have no virtual destructor: their objects go by
 // Release, which deletes through the most derived class.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
 // -----------------------------------------------------------------------
-// The system's object for a window, with some of its answers replaced. Every
-// answer not replaced is the system's.
+// The one reference count of the objects the system holds. A derived class
+// says which interfaces it answers for (Find); IUnknown is the first.
 
-class StandardWrapper : public IAccessible, public IOleWindow {
+template <class First, class... Others>
+class ComObject : public First, public Others... {
  public:
-  // Takes the reference to `standard`.
-  StandardWrapper(HWND window, IAccessible* standard) : owner(window), system(standard) {}
-  virtual ~StandardWrapper() = default;
-  StandardWrapper(const StandardWrapper&) = delete;
-  StandardWrapper& operator=(const StandardWrapper&) = delete;
+  ComObject() = default;
+  ComObject(const ComObject&) = delete;
+  ComObject& operator=(const ComObject&) = delete;
 
-  // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
     if (!out) return E_POINTER;
-    if (id == IID_IUnknown || id == IID_IDispatch || id == IID_IAccessible) {
-      *out = static_cast<IAccessible*>(this);
-    } else if (id == IID_IOleWindow) {
-      *out = static_cast<IOleWindow*>(this);
-    } else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
+    *out = id == IID_IUnknown ? static_cast<First*>(this) : Find(id);
+    if (!*out) return E_NOINTERFACE;
     AddRef();
     return S_OK;
   }
@@ -68,6 +79,24 @@ class StandardWrapper : public IAccessible, public IOleWindow {
     return static_cast<ULONG>(left);
   }
 
+ protected:
+  virtual ~ComObject() = default;
+  // The interface `id` of this object, or null.
+  virtual void* Find(REFIID id) = 0;
+
+ private:
+  LONG references = 1;
+};
+
+// -----------------------------------------------------------------------
+// The system's object for a window, with some of its answers replaced. Every
+// answer not replaced is the system's.
+
+class StandardWrapper : public ComObject<IAccessible, IOleWindow> {
+ public:
+  // Takes the reference to `standard`.
+  StandardWrapper(HWND window, IAccessible* standard) : owner(window), system(standard) {}
+
   // IOleWindow: how a client finds the window of an object.
   HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
     if (!window) return E_POINTER;
@@ -77,91 +106,103 @@ class StandardWrapper : public IAccessible, public IOleWindow {
   HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
 
   // IDispatch: the system's.
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return system->GetTypeInfoCount(count); }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return System().GetTypeInfoCount(count); }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override {
-    return system->GetTypeInfo(index, locale, info);
+    return System().GetTypeInfo(index, locale, info);
   }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID id, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override {
-    return system->GetIDsOfNames(id, names, count, locale, ids);
+    return System().GetIDsOfNames(id, names, count, locale, ids);
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID id, LCID locale, WORD flags, DISPPARAMS* parameters,
                                    VARIANT* result, EXCEPINFO* exception, UINT* badArgument) override {
-    return system->Invoke(member, id, locale, flags, parameters, result, exception, badArgument);
+    return System().Invoke(member, id, locale, flags, parameters, result, exception, badArgument);
   }
 
   // IAccessible: the system's unless a derived class answers.
-  HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override { return system->get_accParent(parent); }
-  HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override { return system->get_accChildCount(count); }
+  HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override { return System().get_accParent(parent); }
+  HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override { return System().get_accChildCount(count); }
   HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
-    return system->get_accChild(child, object);
+    return System().get_accChild(child, object);
   }
-  HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override { return system->get_accName(child, name); }
+  HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+    return System().get_accName(child, name);
+  }
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
-    return system->get_accValue(child, value);
+    return System().get_accValue(child, value);
   }
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
-    return system->get_accDescription(child, description);
+    return System().get_accDescription(child, description);
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
-    return system->get_accRole(child, role);
+    return System().get_accRole(child, role);
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
-    return system->get_accState(child, state);
+    return System().get_accState(child, state);
   }
-  HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override { return system->get_accHelp(child, help); }
+  HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override {
+    return System().get_accHelp(child, help);
+  }
   HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, LONG* topic) override {
-    return system->get_accHelpTopic(file, child, topic);
+    return System().get_accHelpTopic(file, child, topic);
   }
   HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override {
-    return system->get_accKeyboardShortcut(child, shortcut);
+    return System().get_accKeyboardShortcut(child, shortcut);
   }
-  HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* child) override { return system->get_accFocus(child); }
-  HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* children) override { return system->get_accSelection(children); }
+  HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* child) override { return System().get_accFocus(child); }
+  HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* children) override { return System().get_accSelection(children); }
   HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
-    return system->get_accDefaultAction(child, action);
+    return System().get_accDefaultAction(child, action);
   }
-  HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT child) override { return system->accSelect(flags, child); }
+  HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT child) override { return System().accSelect(flags, child); }
   HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT child) override {
-    return system->accLocation(left, top, width, height, child);
+    return System().accLocation(left, top, width, height, child);
   }
   HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
-    return system->accNavigate(direction, start, end);
+    return System().accNavigate(direction, start, end);
   }
   HRESULT STDMETHODCALLTYPE accHitTest(LONG left, LONG top, VARIANT* child) override {
-    return system->accHitTest(left, top, child);
+    return System().accHitTest(left, top, child);
   }
-  HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override { return system->accDoDefaultAction(child); }
-  HRESULT STDMETHODCALLTYPE put_accName(VARIANT child, BSTR name) override { return system->put_accName(child, name); }
+  HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override { return System().accDoDefaultAction(child); }
+  HRESULT STDMETHODCALLTYPE put_accName(VARIANT child, BSTR name) override { return System().put_accName(child, name); }
   HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override {
-    return system->put_accValue(child, value);
+    return System().put_accValue(child, value);
   }
 
  protected:
   HWND Window() const noexcept { return owner; }
-  IAccessible* System() const noexcept { return system.Get(); }
+  IAccessible& System() const noexcept { return *system.Get(); }
+
+  void* Find(REFIID id) override {
+    if (id == IID_IDispatch || id == IID_IAccessible) return static_cast<IAccessible*>(this);
+    if (id == IID_IOleWindow) return static_cast<IOleWindow*>(this);
+    return nullptr;
+  }
 
  private:
-  LONG references = 1;
   HWND owner;  // not owned
   ComRef<IAccessible> system;
 };
 
-// The system's object for the client area of `window`, or an error.
-HRESULT SystemClientObject(HWND window, ComRef<IAccessible>& object) {
-  return CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(object.Out()));
-}
-
 // Hands `object` (whose reference the caller keeps) to the client that sent
 // WM_GETOBJECT.
-LRESULT Answer(IAccessible* object, WPARAM wParam) { return LresultFromObject(IID_IAccessible, wParam, object); }
+LRESULT Answer(IAccessible* object, WPARAM wParam) {
+  return acquire::LresultFromObject(IID_IAccessible, wParam, object);
+}
 
+// The system's object for `window` wrapped in a Wrapper; 0 when it cannot
+// be made, and the system answers instead.
 template <class Wrapper, class... Arguments>
 LRESULT AnswerWrapped(HWND window, WPARAM wParam, Arguments&&... arguments) {
   ComRef<IAccessible> system;
-  if (FAILED(SystemClientObject(window, system))) return 0;
-  IAccessible* standard = system.Get();
-  standard->AddRef();
-  ComRef<IAccessible> wrapper(new Wrapper(window, standard, std::forward<Arguments>(arguments)...));
+  if (FAILED(acquire::CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible,
+                                                reinterpret_cast<void**>(system.Put())))) {
+    return 0;
+  }
+  // The wrapper takes the system's reference only once it exists.
+  ComRef<IAccessible> wrapper(
+      acquire::New<Wrapper>("new accessible object", window, system.Get(), std::forward<Arguments>(arguments)...));
+  system.Release();
   return Answer(wrapper.Get(), wParam);
 }
 
@@ -175,7 +216,7 @@ class LabelledField final : public StandardWrapper {
 
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* out) override {
     if (!IsSelf(child)) return StandardWrapper::get_accName(child, out);
-    return CopyString(name, out);
+    return Guarded([&] { return CopyString(name, out); });
   }
 
  private:
@@ -216,9 +257,13 @@ class LiveTextObject final : public StandardWrapper {
 
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* out) override {
     if (!IsSelf(child)) return StandardWrapper::get_accName(child, out);
-    const LiveText* text = LiveTextOf(Window());
-    if (!text) return E_FAIL;
-    return CopyString(text->ShownText(), out);
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    return Guarded([&] {
+      const LiveText* text = LiveTextOf(Window());
+      if (!text) return E_FAIL;
+      return CopyString(text->ShownText(), out);
+    });
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
     if (!IsSelf(child)) return StandardWrapper::get_accRole(child, role);
@@ -236,9 +281,46 @@ class LiveTextObject final : public StandardWrapper {
 };
 
 // -----------------------------------------------------------------------
-// A form: its controls in reading order as its children. A painted control
-// is a child element of the form's object (child id = its place + 1); a
-// windowed one is its window's object.
+// A form: its controls in reading order as its children. A windowed control
+// is its window's object; a painted one is a child element of the form's
+// object (child id = its place + 1), which answers for itself below.
+
+// What a painted control tells: its role and name, read-only, at its place.
+class PaintedElement {
+ public:
+  PaintedElement(HWND form, const AccessibleElement& shown) : container(form), element(shown) {}
+
+  HRESULT Name(BSTR* out) const { return CopyString(Widen(element.AccessibleName()), out); }
+  HRESULT Role(VARIANT* out) const { return Set(out, element.AccessibleRole()); }
+  HRESULT State(VARIANT* out) const { return Set(out, STATE_SYSTEM_READONLY); }
+  HRESULT Location(LONG* left, LONG* top, LONG* width, LONG* height) const {
+    if (!left || !top || !width || !height) return E_POINTER;
+    const RECT bounds = element.AccessibleBounds();
+    POINT corner{bounds.left, bounds.top};
+    if (!ClientToScreen(container, &corner)) return E_FAIL;
+    *left = corner.x;
+    *top = corner.y;
+    *width = bounds.right - bounds.left;
+    *height = bounds.bottom - bounds.top;
+    return S_OK;
+  }
+  // A property it does not have: no text, as the system's static text.
+  static HRESULT Nothing(BSTR* out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    return S_FALSE;
+  }
+
+ private:
+  static HRESULT Set(VARIANT* out, LONG value) {
+    if (!out) return E_POINTER;
+    *out = ChildId(value);
+    return S_OK;
+  }
+
+  HWND container;  // not owned
+  const AccessibleElement& element;
+};
 
 class FormObject final : public StandardWrapper {
  public:
@@ -246,194 +328,177 @@ class FormObject final : public StandardWrapper {
 
   HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
     if (!count) return E_POINTER;
-    *count = static_cast<LONG>(Children().size());
-    return S_OK;
+    return Guarded([&] {
+      *count = static_cast<LONG>(Children().size());
+      return S_OK;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
-    const TControl* control = ChildAt(child);
-    if (!control) return E_INVALIDARG;
-    const HWND window = control->AccessibleWindow();
-    if (!window) return S_FALSE;  // an element of this object
-    return AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IDispatch, reinterpret_cast<void**>(object));
+    return Guarded([&] {
+      const AccessibleElement* element = ChildAt(child);
+      if (!element) return E_INVALIDARG;
+      const HWND window = element->AccessibleWindow();
+      if (!window) return S_FALSE;  // an element of this object
+      return WindowObject(window, IID_IDispatch, reinterpret_cast<void**>(object));
+    });
   }
 
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* out) override {
     return ForChild(
-        child, [&](IAccessible& object, VARIANT self) { return object.get_accName(self, out); },
-        [&](const TControl& control) { return CopyString(Widen(control.AccessibleName()), out); });
+        child, [&](IAccessible& object, VARIANT id) { return object.get_accName(id, out); },
+        [&](const PaintedElement& painted) { return painted.Name(out); });
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
     return ForChild(
-        child, [&](IAccessible& object, VARIANT self) { return object.get_accRole(self, role); },
-        [&](const TControl& control) {
-          if (!role) return E_POINTER;
-          *role = ChildId(control.AccessibleRole());
-          return S_OK;
-        });
+        child, [&](IAccessible& object, VARIANT id) { return object.get_accRole(id, role); },
+        [&](const PaintedElement& painted) { return painted.Role(role); });
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
     return ForChild(
-        child, [&](IAccessible& object, VARIANT self) { return object.get_accState(self, state); },
-        [&](const TControl&) {
-          if (!state) return E_POINTER;
-          *state = ChildId(STATE_SYSTEM_READONLY);
-          return S_OK;
-        });
+        child, [&](IAccessible& object, VARIANT id) { return object.get_accState(id, state); },
+        [&](const PaintedElement& painted) { return painted.State(state); });
   }
+  HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT child) override {
+    return ForChild(
+        child, [&](IAccessible& object, VARIANT id) { return object.accLocation(left, top, width, height, id); },
+        [&](const PaintedElement& painted) { return painted.Location(left, top, width, height); });
+  }
+
+  // What a painted control does not have.
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
     return ForChild(
-        child, [&](IAccessible& object, VARIANT self) { return object.get_accValue(self, value); },
-        [&](const TControl&) { return Nothing(value); });
+        child, [&](IAccessible& object, VARIANT id) { return object.get_accValue(id, value); },
+        [&](const PaintedElement&) { return PaintedElement::Nothing(value); });
   }
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
     return ForChild(
-        child, [&](IAccessible& object, VARIANT self) { return object.get_accDescription(self, description); },
-        [&](const TControl&) { return Nothing(description); });
+        child, [&](IAccessible& object, VARIANT id) { return object.get_accDescription(id, description); },
+        [&](const PaintedElement&) { return PaintedElement::Nothing(description); });
   }
   HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override {
     return ForChild(
-        child, [&](IAccessible& object, VARIANT self) { return object.get_accHelp(self, help); },
-        [&](const TControl&) { return Nothing(help); });
+        child, [&](IAccessible& object, VARIANT id) { return object.get_accHelp(id, help); },
+        [&](const PaintedElement&) { return PaintedElement::Nothing(help); });
   }
   HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override {
     return ForChild(
-        child, [&](IAccessible& object, VARIANT self) { return object.get_accKeyboardShortcut(self, shortcut); },
-        [&](const TControl&) { return Nothing(shortcut); });
+        child, [&](IAccessible& object, VARIANT id) { return object.get_accKeyboardShortcut(id, shortcut); },
+        [&](const PaintedElement&) { return PaintedElement::Nothing(shortcut); });
   }
   HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
     return ForChild(
-        child, [&](IAccessible& object, VARIANT self) { return object.get_accDefaultAction(self, action); },
-        [&](const TControl&) { return Nothing(action); });
+        child, [&](IAccessible& object, VARIANT id) { return object.get_accDefaultAction(id, action); },
+        [&](const PaintedElement&) { return PaintedElement::Nothing(action); });
   }
   HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
     return ForChild(
-        child, [&](IAccessible& object, VARIANT self) { return object.accDoDefaultAction(self); },
-        [&](const TControl&) { return DISP_E_MEMBERNOTFOUND; });
+        child, [&](IAccessible& object, VARIANT id) { return object.accDoDefaultAction(id); },
+        [&](const PaintedElement&) { return DISP_E_MEMBERNOTFOUND; });
   }
   HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT child) override {
     return ForChild(
-        child, [&](IAccessible& object, VARIANT self) { return object.accSelect(flags, self); },
-        [&](const TControl&) { return S_FALSE; });
-  }
-
-  HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT child) override {
-    return ForChild(
-        child, [&](IAccessible& object, VARIANT self) { return object.accLocation(left, top, width, height, self); },
-        [&](const TControl& control) {
-          if (!left || !top || !width || !height) return E_POINTER;
-          POINT corner{control.Left(), control.Top()};
-          if (!ClientToScreen(Window(), &corner)) return E_FAIL;
-          *left = corner.x;
-          *top = corner.y;
-          *width = control.Width();
-          *height = control.Height();
-          return S_OK;
-        });
+        child, [&](IAccessible& object, VARIANT id) { return object.accSelect(flags, id); },
+        [&](const PaintedElement&) { return S_FALSE; });
   }
 
   HRESULT STDMETHODCALLTYPE accHitTest(LONG left, LONG top, VARIANT* child) override {
     if (!child) return E_POINTER;
     VariantInit(child);
-    POINT point{left, top};
-    RECT client{};
-    if (!ScreenToClient(Window(), &point) || !GetClientRect(Window(), &client) || !PtInRect(&client, point)) {
-      return S_FALSE;
-    }
-    // The windows lie over what the form paints.
-    const HWND window = ChildWindowFromPointEx(Window(), point, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
-    if (window && window != Window()) {
-      child->vt = VT_DISPATCH;
-      return AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IDispatch,
-                                        reinterpret_cast<void**>(&child->pdispVal));
-    }
-    // Of the painted controls, the one painted last lies on top.
-    const std::vector<TControl*> children = Children();
-    const TControl* hit = nullptr;
-    if (const TForm* form = TForm::FromWindow(Window())) {
-      for (const auto& control : form->Controls()) {
-        const RECT bounds = control->BoundsRect();
-        if (!control->AccessibleWindow() && PtInRect(&bounds, point)) hit = control.get();
+    return Guarded([&] {
+      POINT point{left, top};
+      RECT client{};
+      if (!ScreenToClient(Window(), &point) || !GetClientRect(Window(), &client) || !PtInRect(&client, point)) {
+        return S_FALSE;
       }
-    }
-    const auto found = std::find(children.begin(), children.end(), hit);
-    *child = ChildId(found == children.end() ? CHILDID_SELF : static_cast<LONG>(found - children.begin()) + 1);
-    return S_OK;
+      // The windows lie over what the form paints.
+      const HWND window = ChildWindowFromPointEx(Window(), point, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+      if (window && window != Window()) {
+        child->vt = VT_DISPATCH;
+        return WindowObject(window, IID_IDispatch, reinterpret_cast<void**>(&child->pdispVal));
+      }
+      // Of the painted controls, the one painted last lies on top.
+      const AccessibleElement* hit = nullptr;
+      for (const AccessibleElement* element : Elements()) {
+        const RECT bounds = element->AccessibleBounds();
+        if (!element->AccessibleWindow() && PtInRect(&bounds, point)) hit = element;
+      }
+      const std::vector<const AccessibleElement*> children = Children();
+      const auto found = std::find(children.begin(), children.end(), hit);
+      *child = ChildId(found == children.end() ? CHILDID_SELF : static_cast<LONG>(found - children.begin()) + 1);
+      return S_OK;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
     if (!end) return E_POINTER;
     VariantInit(end);
-    const std::vector<TControl*> children = Children();
-    LONG target = 0;
-    if (IsSelf(start)) {
-      if (direction == NAVDIR_FIRSTCHILD) {
-        target = 1;
-      } else if (direction == NAVDIR_LASTCHILD) {
-        target = static_cast<LONG>(children.size());
+    return Guarded([&] {
+      const std::vector<const AccessibleElement*> children = Children();
+      LONG target = 0;
+      if (IsSelf(start)) {
+        if (direction == NAVDIR_FIRSTCHILD) {
+          target = 1;
+        } else if (direction == NAVDIR_LASTCHILD) {
+          target = static_cast<LONG>(children.size());
+        } else {
+          return StandardWrapper::accNavigate(direction, start, end);
+        }
       } else {
-        return StandardWrapper::accNavigate(direction, start, end);
+        if (!ChildAt(start)) return E_INVALIDARG;
+        if (direction == NAVDIR_NEXT) {
+          target = start.lVal + 1;
+        } else if (direction == NAVDIR_PREVIOUS) {
+          target = start.lVal - 1;
+        } else {
+          return S_FALSE;
+        }
       }
-    } else {
-      if (!ChildAt(start)) return E_INVALIDARG;
-      if (direction == NAVDIR_NEXT) {
-        target = start.lVal + 1;
-      } else if (direction == NAVDIR_PREVIOUS) {
-        target = start.lVal - 1;
-      } else {
-        return S_FALSE;
+      if (target < 1 || target > static_cast<LONG>(children.size())) return S_FALSE;
+      const HWND window = children[static_cast<std::size_t>(target - 1)]->AccessibleWindow();
+      if (!window) {
+        *end = ChildId(target);
+        return S_OK;
       }
-    }
-    if (target < 1 || target > static_cast<LONG>(children.size())) return S_FALSE;
-    const HWND window = children[static_cast<std::size_t>(target - 1)]->AccessibleWindow();
-    if (!window) {
-      *end = ChildId(target);
-      return S_OK;
-    }
-    end->vt = VT_DISPATCH;
-    return AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IDispatch, reinterpret_cast<void**>(&end->pdispVal));
+      end->vt = VT_DISPATCH;
+      return WindowObject(window, IID_IDispatch, reinterpret_cast<void**>(&end->pdispVal));
+    });
   }
 
  private:
-  std::vector<TControl*> Children() const {
-    const TForm* form = TForm::FromWindow(Window());
-    if (!form) return {};
-    std::vector<TControl*> controls;
-    for (const auto& control : form->Controls()) controls.push_back(control.get());
-    return ReadingOrder(controls);
+  // The form's controls in layout order; none once the form has gone.
+  std::vector<const AccessibleElement*> Elements() const {
+    const auto* form = dynamic_cast<const AccessibleContainer*>(BaseWindow::FromHandle(Window()));
+    return form ? form->AccessibleElements() : std::vector<const AccessibleElement*>{};
   }
+  std::vector<const AccessibleElement*> Children() const { return ReadingOrder(Elements()); }
 
   // The control of child id `child`; null for the form itself or an id it
   // does not have.
-  const TControl* ChildAt(const VARIANT& child) const {
+  const AccessibleElement* ChildAt(const VARIANT& child) const {
     if (child.vt != VT_I4 || child.lVal == CHILDID_SELF) return nullptr;
-    const std::vector<TControl*> children = Children();
+    const std::vector<const AccessibleElement*> children = Children();
     if (child.lVal < 1 || child.lVal > static_cast<LONG>(children.size())) return nullptr;
     return children[static_cast<std::size_t>(child.lVal - 1)];
   }
 
   // Answers for the form itself (the system's), for a windowed child (its
-  // window's object) or for a painted one (`painted`).
+  // window's object) or for a painted one.
   template <class ForObject, class ForPainted>
   HRESULT ForChild(const VARIANT& child, ForObject&& forObject, ForPainted&& forPainted) {
-    if (IsSelf(child)) return forObject(*System(), child);
-    const TControl* control = ChildAt(child);
-    if (!control) return E_INVALIDARG;
-    const HWND window = control->AccessibleWindow();
-    if (!window) return forPainted(*control);
-    ComRef<IAccessible> object;
-    const HRESULT found =
-        AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(object.Out()));
-    if (FAILED(found)) return found;
-    return forObject(*object.Get(), ChildId(CHILDID_SELF));
-  }
-
-  static HRESULT Nothing(BSTR* out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    return S_FALSE;
+    return Guarded([&] {
+      if (IsSelf(child)) return forObject(System(), child);
+      const AccessibleElement* element = ChildAt(child);
+      if (!element) return E_INVALIDARG;
+      const HWND window = element->AccessibleWindow();
+      if (!window) return forPainted(PaintedElement(Window(), *element));
+      ComRef<IAccessible> object;
+      const HRESULT found = WindowObject(window, IID_IAccessible, reinterpret_cast<void**>(object.Put()));
+      if (FAILED(found)) return found;
+      return forObject(*object.Get(), ChildId(CHILDID_SELF));
+    });
   }
 };
 
@@ -463,7 +528,7 @@ const UiaFunctions& Uia() {
     const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return found;
     const std::wstring path = std::wstring(folder, length) + L"\\uiautomationcore.dll";
-    const HMODULE module = LoadLibraryW(path.c_str());
+    const HMODULE module = acquire::LoadLibraryW(path.c_str());
     if (!module) return found;
     LookUp(module, "UiaReturnRawElementProvider", found.ReturnRawElementProvider);
     LookUp(module, "UiaHostProviderFromHwnd", found.HostProviderFromHwnd);
@@ -474,28 +539,9 @@ const UiaFunctions& Uia() {
   return functions;
 }
 
-class LiveTextProvider final : public IRawElementProviderSimple {
+class LiveTextProvider final : public ComObject<IRawElementProviderSimple> {
  public:
   explicit LiveTextProvider(HWND window) : owner(window) {}
-  LiveTextProvider(const LiveTextProvider&) = delete;
-  LiveTextProvider& operator=(const LiveTextProvider&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
-    if (!out) return E_POINTER;
-    if (id == IID_IUnknown || id == IID_IRawElementProviderSimple) {
-      *out = static_cast<IRawElementProviderSimple*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG left = InterlockedDecrement(&references);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
 
   HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* options) override {
     if (!options) return E_POINTER;
@@ -510,21 +556,7 @@ class LiveTextProvider final : public IRawElementProviderSimple {
   HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID property, VARIANT* value) override {
     if (!value) return E_POINTER;
     VariantInit(value);
-    const LiveText* text = LiveTextOf(owner);
-    if (!text) return kElementNotAvailable;
-    switch (property) {
-      case kUiaNamePropertyId:
-        value->vt = VT_BSTR;
-        return CopyString(text->ShownText(), &value->bstrVal);
-      case kUiaControlTypePropertyId:
-        *value = ChildId(kUiaTextControlTypeId);
-        return S_OK;
-      case kUiaLiveSettingPropertyId:
-        *value = ChildId(kLiveSettingPolite);
-        return S_OK;
-      default:
-        return S_OK;  // VT_EMPTY: the host window's answer holds
-    }
+    return Guarded([&] { return PropertyValue(property, *value); });
   }
   HRESULT STDMETHODCALLTYPE get_HostRawElementProvider(IRawElementProviderSimple** host) override {
     if (!host) return E_POINTER;
@@ -534,11 +566,39 @@ class LiveTextProvider final : public IRawElementProviderSimple {
     return Uia().HostProviderFromHwnd(owner, host);
   }
 
+ protected:
+  void* Find(REFIID id) override {
+    return id == IID_IRawElementProviderSimple ? static_cast<IRawElementProviderSimple*>(this) : nullptr;
+  }
+
  private:
   // UIA_E_ELEMENTNOTAVAILABLE: the element's window has gone.
   static constexpr HRESULT kElementNotAvailable = static_cast<HRESULT>(0x80040201);
 
-  LONG references = 1;
+  HRESULT PropertyValue(PROPERTYID property, VARIANT& value) const {
+    const LiveText* text = LiveTextOf(owner);
+    if (!text) return kElementNotAvailable;
+    switch (property) {
+      case kUiaNamePropertyId: {
+        BSTR name = nullptr;
+        const HRESULT copied = CopyString(text->ShownText(), &name);
+        if (SUCCEEDED(copied)) {
+          value.vt = VT_BSTR;
+          value.bstrVal = name;
+        }
+        return copied;
+      }
+      case kUiaControlTypePropertyId:
+        value = ChildId(kUiaTextControlTypeId);
+        return S_OK;
+      case kUiaLiveSettingPropertyId:
+        value = ChildId(kLiveSettingPolite);
+        return S_OK;
+      default:
+        return S_OK;  // VT_EMPTY: the host window's answer holds
+    }
+  }
+
   HWND owner;  // not owned
 };
 
@@ -560,7 +620,8 @@ class SystemCalls final : public AccessibilityCalls {
                        const std::wstring& activityId) override {
     BSTR shown = nullptr;
     BSTR activity = nullptr;
-    if (SUCCEEDED(CopyString(text, &shown)) && SUCCEEDED(CopyString(activityId, &activity))) {
+    if (SUCCEEDED(CopyString(text, &shown)) && SUCCEEDED(CopyString(activityId, &activity)) &&
+        Uia().RaiseNotificationEvent) {
       Uia().RaiseNotificationEvent(provider, kind, processing, shown, activity);
     }
     SysFreeString(shown);
@@ -591,26 +652,6 @@ LRESULT AnswerLabelledObject(HWND field, WPARAM wParam, const std::wstring& name
 
 LRESULT AnswerRadioButtonObject(HWND button, WPARAM wParam) { return AnswerWrapped<RadioButtonObject>(button, wParam); }
 
-std::vector<TControl*> ReadingOrder(const std::vector<TControl*>& controls) {
-  std::vector<TControl*> byTop = controls;
-  std::stable_sort(byTop.begin(), byTop.end(), [](const TControl* a, const TControl* b) {
-    return a->Top() != b->Top() ? a->Top() < b->Top() : a->Left() < b->Left();
-  });
-  std::vector<TControl*> ordered;
-  std::size_t rowStart = 0;
-  for (std::size_t i = 0; i <= byTop.size(); ++i) {
-    const bool rowEnds = i == byTop.size() || byTop[i]->Top() >= byTop[rowStart]->Top() + byTop[rowStart]->Height();
-    if (!rowEnds) continue;
-    std::vector<TControl*> row(byTop.begin() + static_cast<std::ptrdiff_t>(rowStart),
-                               byTop.begin() + static_cast<std::ptrdiff_t>(i));
-    std::stable_sort(row.begin(), row.end(),
-                     [](const TControl* a, const TControl* b) { return a->Left() < b->Left(); });
-    ordered.insert(ordered.end(), row.begin(), row.end());
-    rowStart = i;
-  }
-  return ordered;
-}
-
 LiveText* LiveTextOf(HWND window) { return dynamic_cast<LiveText*>(BaseWindow::FromHandle(window)); }
 
 LRESULT AnswerLiveTextObject(HWND window, WPARAM wParam, LPARAM lParam, IRawElementProviderSimple* provider) {
@@ -621,7 +662,9 @@ LRESULT AnswerLiveTextObject(HWND window, WPARAM wParam, LPARAM lParam, IRawElem
   return 0;
 }
 
-IRawElementProviderSimple* NewLiveTextProvider(HWND window) { return new LiveTextProvider(window); }
+IRawElementProviderSimple* NewLiveTextProvider(HWND window) {
+  return acquire::New<LiveTextProvider>("new LiveTextProvider", window);
+}
 
 void DisconnectLiveText(HWND window) {
   if (Uia().ReturnRawElementProvider) Uia().ReturnRawElementProvider(window, 0, 0, nullptr);

@@ -13,12 +13,38 @@
 
 #include "win32.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace gui {
 
-class TControl;
+// A control as screen readers meet it.
+class AccessibleElement {
+ public:
+  // The control's own window, whose object speaks for it; null for a
+  // control its container paints, for which the container's object answers
+  // with the role, name and place below.
+  virtual HWND AccessibleWindow() const = 0;
+  virtual LONG AccessibleRole() const = 0;
+  // UTF-8.
+  virtual std::string AccessibleName() const = 0;
+  // In the container's client area.
+  virtual RECT AccessibleBounds() const = 0;
+
+ protected:
+  ~AccessibleElement() = default;
+};
+
+// A window whose controls screen readers go through: a form.
+class AccessibleContainer {
+ public:
+  // In layout order.
+  virtual std::vector<const AccessibleElement*> AccessibleElements() const = 0;
+
+ protected:
+  ~AccessibleContainer() = default;
+};
 
 // The system's calls that tell of a change, one member each, so that tests
 // can put a stand-in in their place and see what is raised.
@@ -74,7 +100,30 @@ LRESULT AnswerRadioButtonObject(HWND button, WPARAM wParam);
 // The controls in the order a reader goes through them: rows from the top,
 // each from the left. A control starts a new row when its top lies at or
 // below the bottom of the first control of the row before.
-std::vector<TControl*> ReadingOrder(const std::vector<TControl*>& controls);
+template <class Element>
+std::vector<Element*> ReadingOrder(const std::vector<Element*>& elements) {
+  std::vector<Element*> byTop = elements;
+  std::stable_sort(byTop.begin(), byTop.end(), [](const Element* a, const Element* b) {
+    const RECT first = a->AccessibleBounds();
+    const RECT second = b->AccessibleBounds();
+    return first.top != second.top ? first.top < second.top : first.left < second.left;
+  });
+  std::vector<Element*> ordered;
+  std::size_t rowStart = 0;
+  for (std::size_t i = 0; i <= byTop.size(); ++i) {
+    const bool rowEnds =
+        i == byTop.size() || byTop[i]->AccessibleBounds().top >= byTop[rowStart]->AccessibleBounds().bottom;
+    if (!rowEnds) continue;
+    std::vector<Element*> row(byTop.begin() + static_cast<std::ptrdiff_t>(rowStart),
+                              byTop.begin() + static_cast<std::ptrdiff_t>(i));
+    std::stable_sort(row.begin(), row.end(), [](const Element* a, const Element* b) {
+      return a->AccessibleBounds().left < b->AccessibleBounds().left;
+    });
+    ordered.insert(ordered.end(), row.begin(), row.end());
+    rowStart = i;
+  }
+  return ordered;
+}
 
 // A window that shows a text for reading (the surface of a TImage): its
 // accessible object has the text as name and the role of static text; its

@@ -12,7 +12,7 @@ namespace gui {
 
 namespace {
 
-Bitmap CreateSurface(HDC dc, int width, int height) {
+OwnedBitmap CreateSurface(HDC dc, int width, int height) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -21,7 +21,8 @@ Bitmap CreateSurface(HDC dc, int width, int height) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* memory = nullptr;
-  Bitmap bitmap(Check(acquire::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0), "CreateDIBSection"));
+  OwnedBitmap bitmap(
+      Check(acquire::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0), "CreateDIBSection"));
   std::memset(memory, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
   return bitmap;
 }

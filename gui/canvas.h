@@ -84,8 +84,8 @@ class TCanvas {
   int width;
   int height;
   MemoryDc dc;
-  Bitmap bitmap;
-  Font font;
+  OwnedBitmap bitmap;
+  OwnedFont font;
   SelectedObject selectedBitmap;
   SelectedObject selectedFont;
   std::vector<DrawnText> texts;

@@ -1,15 +1,16 @@
 #include "control_builder.h"
 
-#include <optional>
 #include <utility>
+
+#include "layout_error.h"
 
 namespace gui {
 
 namespace {
 
 template <class Control>
-BuiltControl Windowed(std::unique_ptr<Control> control, HWND window, HFONT font) {
-  control->CreateHandle(window, font);
+BuiltControl Windowed(std::unique_ptr<Control> control) {
+  control->CreateHandle();
   BuiltControl built;
   built.windowed = control.get();
   built.control = std::move(control);
@@ -26,39 +27,32 @@ BuiltControl Painted(std::unique_ptr<Control> control) {
 
 }  // namespace
 
-BuiltControl BuildControl(TForm& form, HWND window, HFONT font, const ControlLayout& item, const HandlerLookup& bound) {
-  const Bounds bounds{item.Left, item.Top, item.Width, item.Height};
-  const int tabOrder = item.TabOrder.value_or(0);
+BuiltControl BuildControl(const ControlArgs& args, const HandlerLookup& bound) {
+  const ControlLayout& item = args.layout;
+  // Every kind has its case: the compiler's -Wswitch (an error in this
+  // build) names a kind added to ControlKind without one.
   switch (item.Kind) {
-    case ControlKind::Label: {
-      std::optional<TFont> ownFont;
-      if (!item.ParentFont) ownFont = item.Font;
-      return Painted(std::make_unique<TLabel>(&form, item.Name, bounds, item.Caption, ownFont));
-    }
+    case ControlKind::Label:
+      return Painted(std::make_unique<TLabel>(args));
     case ControlKind::Image: {
-      auto image = std::make_unique<TImage>(&form, item.Name, bounds);
+      auto image = std::make_unique<TImage>(args);
       if (!item.Picture.empty()) image->LoadPicture(item.Picture);
       return Painted(std::move(image));
     }
     case ControlKind::Edit: {
-      auto edit = std::make_unique<TEdit>(&form, item.Name, bounds, tabOrder, item.Text);
+      auto edit = std::make_unique<TEdit>(args);
       edit->OnChange = bound(item.OnChange);
-      return Windowed(std::move(edit), window, font);
+      return Windowed(std::move(edit));
     }
     case ControlKind::Button: {
-      auto button = std::make_unique<TButton>(&form, item.Name, bounds, tabOrder, item.Caption);
+      auto button = std::make_unique<TButton>(args);
       button->OnClick = bound(item.OnClick);
-      return Windowed(std::move(button), window, font);
+      return Windowed(std::move(button));
     }
-    case ControlKind::RadioButton: {
-      auto radioButton = std::make_unique<TRadioButton>(&form, item.Name, bounds, tabOrder, item.Caption);
-      TRadioButton* chosen = radioButton.get();
-      BuiltControl built = Windowed(std::move(radioButton), window, font);
-      built.radioButton = chosen;
-      return built;
-    }
+    case ControlKind::RadioButton:
+      return Windowed(std::make_unique<TRadioButton>(args));
   }
-  return {};
+  throw LayoutError(item.Line, "the layer cannot make a control of this kind");
 }
 
 }  // namespace gui

@@ -18,17 +18,15 @@ namespace gui {
 using HandlerLookup = std::function<TNotifyEvent(const std::string& name)>;
 
 // One control and what the form keeps it in besides its layout order: the
-// windowed controls (focus and notifications), the painted ones (its paint)
-// and the radio buttons (their group). The pointers are into `control`.
+// windowed controls (focus and notifications) and the painted ones (its
+// paint). The pointers are into `control`.
 struct BuiltControl {
   std::unique_ptr<TControl> control;
   TWinControl* windowed = nullptr;
   TGraphicControl* painted = nullptr;
-  TRadioButton* radioButton = nullptr;
 };
 
-// `window` and `font` are the form's; the font outlives the control.
-// Throws Win32Error.
-BuiltControl BuildControl(TForm& form, HWND window, HFONT font, const ControlLayout& item, const HandlerLookup& bound);
+// The control of `args.layout`, made with `args`. Throws Win32Error.
+BuiltControl BuildControl(const ControlArgs& args, const HandlerLookup& bound);
 
 }  // namespace gui

@@ -5,10 +5,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "accessible.h"
 #include "errors.h"
-#include "form.h"
-#include "surface_window.h"
 #include "text.h"
 
 namespace gui {
@@ -17,7 +14,7 @@ namespace {
 
 // Height and width of `text` on one line in `font`.
 SIZE MeasureText(HFONT font, std::string_view text) {
-  const WindowDc screen = GetWindowDc(nullptr);
+  const ClientDc screen = GetClientDc(nullptr);
   const SelectedObject selected = Select(screen.Get(), font);
   const std::wstring wide = Widen(text);
   SIZE extent{};
@@ -35,13 +32,15 @@ int FontCellHeight(HFONT font) { return static_cast<int>(MeasureText(font, "").c
 
 }  // namespace
 
-TControl::TControl(TForm* owner, std::string controlName, const Bounds& bounds)
-    : parent(owner),
-      name(std::move(controlName)),
-      left(bounds.Left),
-      top(bounds.Top),
-      width(bounds.Width),
-      height(bounds.Height) {}
+TControl::TControl(const ControlArgs& args)
+    : parent(args.parent),
+      formFont(args.font),
+      scale(args.scale),
+      name(args.layout.Name),
+      left(scale(args.layout.Left)),
+      top(scale(args.layout.Top)),
+      width(scale(args.layout.Width)),
+      height(scale(args.layout.Height)) {}
 
 void TControl::SetBounds(int newLeft, int newTop, int newWidth, int newHeight) {
   left = newLeft;
@@ -51,23 +50,22 @@ void TControl::SetBounds(int newLeft, int newTop, int newWidth, int newHeight) {
 }
 
 void TGraphicControl::Invalidate() {
-  if (!Parent() || !Parent()->Handle()) return;
+  if (!ParentWindow()) return;
   const RECT area = BoundsRect();
-  InvalidateRect(Parent()->Handle(), &area, PaintsEveryPixel() ? FALSE : TRUE);
+  InvalidateRect(ParentWindow(), &area, PaintsEveryPixel() ? FALSE : TRUE);
 }
 
-TLabel::TLabel(TForm* owner, std::string controlName, const Bounds& bounds, std::string text,
-               std::optional<TFont> labelFont)
-    : TGraphicControl(owner, std::move(controlName), bounds),
-      caption(std::move(text)),
-      ownFontLayout(std::move(labelFont)) {
-  if (ownFontLayout) this->ownFont = CreateFontFrom(*ownFontLayout);
+TLabel::TLabel(const ControlArgs& args) : TGraphicControl(args), caption(args.layout.Caption) {
+  if (!args.layout.ParentFont) {
+    ownFontLayout = args.layout.Font;
+    ownFont = CreateFontFrom(*ownFontLayout);
+  }
 }
 
 HFONT TLabel::CurrentFont() const {
-  if (ownFont.Get()) return ownFont.Get();
-  assert(Parent() && "a label without its own font needs a form");
-  return Parent()->Font();
+  if (ownFont) return ownFont.Get();
+  assert(FormFont() && "a label without its own font needs its form's");
+  return FormFont();
 }
 
 COLORREF TLabel::TextColor() const {
@@ -90,15 +88,14 @@ void TLabel::Paint(HDC dc) {
   ExtTextOutW(dc, Left(), Top(), ETO_CLIPPED, &area, wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
 }
 
+TImage::TImage(const ControlArgs& args) : TGraphicControl(args) {}
+
+TImage::~TImage() = default;
+
 void TImage::LoadPicture(std::string_view resourceName) {
   picture = LoadJpegResource(resourceName);
   Invalidate();
 }
-
-TImage::TImage(TForm* owner, std::string controlName, const Bounds& bounds)
-    : TGraphicControl(owner, std::move(controlName), bounds) {}
-
-TImage::~TImage() = default;
 
 TCanvas& TImage::Canvas() {
   if (!canvas) {
@@ -111,10 +108,14 @@ TCanvas& TImage::Canvas() {
       }
     };
     picture.reset();
-    if (Parent() && Parent()->Handle()) surfaceWindow = std::make_unique<SurfaceWindow>(*this, Parent()->Handle());
+    if (ParentWindow()) {
+      surfaceWindow = std::make_unique<SurfaceWindow>(*this, ParentWindow(), BoundsRect(), Widen(Name()));
+    }
   }
   return *canvas;
 }
+
+std::string TImage::SurfaceText() const { return canvas ? canvas->Text() : std::string(); }
 
 HWND TImage::AccessibleWindow() const { return surfaceWindow ? surfaceWindow->Handle() : nullptr; }
 
@@ -138,49 +139,58 @@ void TImage::PaintSurface(HDC dc, int x, int y) {
   }
 }
 
-TWinControl::TWinControl(TForm* owner, std::string controlName, const Bounds& bounds, int order, bool isTabStop)
-    : TControl(owner, std::move(controlName), bounds), tabOrder(order), tabStop(isTabStop) {}
+TWinControl::TWinControl(const ControlArgs& args, bool isTabStop)
+    : TControl(args), tabOrder(args.layout.TabOrder.value_or(0)), tabStop(isTabStop) {}
 
-bool TWinControl::CanFocus() const { return handle && IsWindowVisible(Handle()) && IsWindowEnabled(Handle()); }
+bool TWinControl::CanFocus() const { return Handle() && IsWindowVisible(Handle()) && IsWindowEnabled(Handle()); }
 
 void TWinControl::SetFocus() {
-  if (handle) ::SetFocus(Handle());
+  if (Handle()) ::SetFocus(Handle());
 }
 
-void TWinControl::CreateWindowHandle(const wchar_t* className, DWORD style, DWORD exStyle, std::string_view text,
-                                     HWND parentWindow, HFONT font) {
-  assert(!handle && "the control's window exists already");
-  const std::wstring wide = Widen(text);
-  handle.Reset(Check(acquire::CreateWindowExW(
-                         exStyle, className, wide.c_str(), WS_CHILD | WS_VISIBLE | (tabStop ? WS_TABSTOP : 0) | style,
-                         Left(), Top(), Width(), Height(), parentWindow, nullptr, GetModuleHandleW(nullptr), nullptr),
-                     "CreateWindowExW"));
-  SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+void TWinControl::CreateWindowHandle(const wchar_t* className, DWORD style, DWORD exStyle, std::string_view text) {
+  CreateArgs args;
+  args.systemClass = className;
+  args.title = Widen(text);
+  args.style = WS_CHILD | WS_VISIBLE | (tabStop ? WS_TABSTOP : 0) | style;
+  args.exStyle = exStyle;
+  args.x = Left();
+  args.y = Top();
+  args.width = Width();
+  args.height = Height();
+  args.parent = ParentWindow();
+  BaseWindow::CreateHandle(args);
+  SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
 }
 
 void TWinControl::SetBounds(int newLeft, int newTop, int newWidth, int newHeight) {
   TControl::SetBounds(newLeft, newTop, newWidth, newHeight);
-  if (handle) {
+  if (Handle()) {
     Check(SetWindowPos(Handle(), nullptr, newLeft, newTop, newWidth, newHeight, SWP_NOZORDER | SWP_NOACTIVATE),
           "SetWindowPos");
   }
 }
 
-TEdit::TEdit(TForm* owner, std::string controlName, const Bounds& bounds, int order, std::string text)
-    : TWinControl(owner, std::move(controlName), bounds, order, true), initialText(std::move(text)) {}
-
-TEdit::~TEdit() {
-  if (Handle()) RemoveWindowSubclass(Handle(), SubclassProc, 0);
+LRESULT TWinControl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case kReflectedCommand:
+      Notify(HIWORD(wParam));
+      return 0;
+    default:
+      break;
+  }
+  return DefaultHandling(message, wParam, lParam);
 }
 
-void TEdit::CreateHandle(HWND parentWindow, HFONT font) {
+TEdit::TEdit(const ControlArgs& args) : TWinControl(args, true), initialText(args.layout.Text) {}
+
+void TEdit::CreateHandle() {
   // AutoSize: the font's cell height plus the client edge (2 px) and an
   // inner margin of 2 px, above and below; the width stays as laid out. The
   // window is made at that size (moving it afterwards cost a few ms of
   // start-up per control under Wine).
-  SetBounds(Left(), Top(), Width(), FontCellHeight(font) + 2 * GetSystemMetrics(SM_CYEDGE) + 4);
-  CreateWindowHandle(WC_EDITW, ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, initialText, parentWindow, font);
-  Check(acquire::SetWindowSubclass(Handle(), SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this)), "SetWindowSubclass");
+  SetBounds(Left(), Top(), Width(), FontCellHeight(FormFont()) + 2 * GetSystemMetrics(SM_CYEDGE) + 4);
+  CreateWindowHandle(WC_EDITW, ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, initialText);
   // No length limit: without this the system stops typing and pasting at
   // 30,000 characters.
   SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
@@ -208,52 +218,47 @@ void TEdit::Notify(WORD code) {
 
 void TEdit::EnterPressed() { SelectAll(); }
 
-LRESULT CALLBACK TEdit::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                     DWORD_PTR self) {
-  auto& edit = *reinterpret_cast<TEdit*>(self);
+LRESULT TEdit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SETFOCUS: {
       // AutoSelect: at once for the keyboard and the program; for a left
       // click only when the button is released, so the click's own caret
       // placement does not undo it.
-      const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+      const LRESULT result = DefaultHandling(message, wParam, lParam);
       if (GetKeyState(VK_LBUTTON) < 0) {
-        edit.selectOnRelease = true;
+        selectOnRelease = true;
       } else {
-        edit.SelectAll();
+        SelectAll();
       }
       return result;
     }
     case WM_LBUTTONUP: {
-      const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
-      if (edit.selectOnRelease) {
-        edit.selectOnRelease = false;
-        edit.SelectAll();
+      const LRESULT result = DefaultHandling(message, wParam, lParam);
+      if (selectOnRelease) {
+        selectOnRelease = false;
+        SelectAll();
       }
       return result;
     }
     case WM_KILLFOCUS:
-      edit.selectOnRelease = false;
+      selectOnRelease = false;
       break;
     case WM_GETOBJECT:
       // The system's object for the field, named by its label: the label is
       // painted by the form, so the system finds no name of its own.
-      if (edit.label && AsksFor(lParam, OBJID_CLIENT)) {
-        if (const LRESULT answer = AnswerLabelledObject(window, wParam, Widen(edit.label->Caption()))) return answer;
+      if (!accessibleName.empty() && AsksFor(lParam, OBJID_CLIENT)) {
+        if (const LRESULT answer = AnswerLabelledObject(Handle(), wParam, Widen(accessibleName))) return answer;
       }
       break;
     default:
-      break;
+      return TWinControl::HandleMessage(message, wParam, lParam);
   }
-  return DefSubclassProc(window, message, wParam, lParam);
+  return DefaultHandling(message, wParam, lParam);
 }
 
-TButton::TButton(TForm* owner, std::string controlName, const Bounds& bounds, int order, std::string text)
-    : TWinControl(owner, std::move(controlName), bounds, order, true), caption(std::move(text)) {}
+TButton::TButton(const ControlArgs& args) : TWinControl(args, true), caption(args.layout.Caption) {}
 
-void TButton::CreateHandle(HWND parentWindow, HFONT font) {
-  CreateWindowHandle(WC_BUTTONW, BS_PUSHBUTTON, 0, caption, parentWindow, font);
-}
+void TButton::CreateHandle() { CreateWindowHandle(WC_BUTTONW, BS_PUSHBUTTON, 0, caption); }
 
 void TButton::Click() {
   if (OnClick) OnClick(this);
@@ -263,38 +268,37 @@ void TButton::Notify(WORD code) {
   if (code == BN_CLICKED) Click();
 }
 
-TRadioButton::TRadioButton(TForm* owner, std::string controlName, const Bounds& bounds, int order, std::string text)
-    : TWinControl(owner, std::move(controlName), bounds, order, false), caption(std::move(text)) {}
+TRadioButton::TRadioButton(const ControlArgs& args)
+    : TWinControl(args, false), caption(args.layout.Caption), group(args.radioGroup) {
+  if (group) group->Add(*this);
+}
 
-void TRadioButton::CreateHandle(HWND parentWindow, HFONT font) {
+void TRadioButton::CreateHandle() {
   // AutoSize: the check mark, a gap of 6 px and the caption; the taller of
   // mark and caption with 2 px above and below. The window is made at that
   // size.
-  const SIZE text = MeasureText(font, caption);
+  const SIZE text = MeasureText(FormFont(), caption);
   const int mark = GetSystemMetrics(SM_CXMENUCHECK);
   SetBounds(Left(), Top(), mark + 6 + static_cast<int>(text.cx), std::max(mark, static_cast<int>(text.cy)) + 4);
-  CreateWindowHandle(WC_BUTTONW, BS_RADIOBUTTON, 0, caption, parentWindow, font);
-  Check(acquire::SetWindowSubclass(Handle(), SubclassProc, 0, 0), "SetWindowSubclass");
+  CreateWindowHandle(WC_BUTTONW, BS_RADIOBUTTON, 0, caption);
 }
 
-TRadioButton::~TRadioButton() {
-  if (Handle()) RemoveWindowSubclass(Handle(), SubclassProc, 0);
-}
-
-LRESULT CALLBACK TRadioButton::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                            DWORD_PTR) {
+LRESULT TRadioButton::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_GETOBJECT && AsksFor(lParam, OBJID_CLIENT)) {
-    if (const LRESULT answer = AnswerRadioButtonObject(window, wParam)) return answer;
+    if (const LRESULT answer = AnswerRadioButtonObject(Handle(), wParam)) return answer;
   }
-  return DefSubclassProc(window, message, wParam, lParam);
+  return TWinControl::HandleMessage(message, wParam, lParam);
 }
 
 void TRadioButton::SetChecked(bool value) {
-  if (value && Parent()) {
-    for (TRadioButton* other : Parent()->RadioButtons()) {
-      if (other != this) other->SetChecked(false);
-    }
+  if (value && group) {
+    group->Choose(*this);
+  } else {
+    Show(value);
   }
+}
+
+void TRadioButton::Show(bool value) {
   checked = value;
   if (Handle()) SendMessageW(Handle(), BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
 }
@@ -307,6 +311,13 @@ void TRadioButton::SetFocus() {
 
 void TRadioButton::Notify(WORD code) {
   if (code == BN_CLICKED && !focusing) SetChecked(true);
+}
+
+void RadioGroup::Choose(TRadioButton& chosen) {
+  for (TRadioButton* member : members) {
+    if (member != &chosen) member->Show(false);
+  }
+  chosen.Show(true);
 }
 
 }  // namespace gui

@@ -1,6 +1,11 @@
 // The controls a form holds. Windowless controls (TLabel, TImage) are painted
-// by their form; windowed ones (TEdit, TButton, TRadioButton) own an HWND of
-// the system's common controls, a child of the form's window.
+// by their form; windowed ones (TEdit, TButton, TRadioButton) own a window of
+// the system's common controls, a child of the form's window, whose messages
+// reach the control through the one guarded path of BaseWindow.
+//
+// Every control is made from one ControlArgs: its layout entry and what it
+// needs of its form, handed over when it is made rather than looked up in
+// the form afterwards.
 #pragma once
 
 #include "win32.h"
@@ -10,16 +15,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "accessible.h"
+#include "base_window.h"
 #include "canvas.h"
 #include "font.h"
 #include "handles.h"
+#include "layout_reader.h"
 #include "picture.h"
+#include "scale.h"
+#include "surface_window.h"
 
 namespace gui {
 
-class TForm;
-class SurfaceWindow;
+class RadioGroup;
 
 class TObject {
  public:
@@ -38,11 +48,18 @@ struct Bounds {
   int Height = 0;
 };
 
-class TControl : public TObject {
+// What a control is made with.
+struct ControlArgs {
+  HWND parent = nullptr;             // not owned: the form's window; null for a control on no form
+  HFONT font = nullptr;              // not owned: the form's font, which outlives its controls
+  Scale scale;                       // from the layout's 96-DPI pixels to the system's
+  RadioGroup* radioGroup = nullptr;  // not owned: the form's group of radio buttons
+  ControlLayout layout;              // name, place, size, caption, font, tab order
+};
+
+class TControl : public TObject, public AccessibleElement {
  public:
-  // `owner` is the form that holds the control; null for a control that is
-  // not placed on any form.
-  TControl(TForm* owner, std::string controlName, const Bounds& bounds);
+  explicit TControl(const ControlArgs& args);
 
   TControl(const TControl&) = delete;
   TControl& operator=(const TControl&) = delete;
@@ -54,7 +71,6 @@ class TControl : public TObject {
   int Height() const noexcept { return height; }
   // The control's rectangle in its form's client area.
   RECT BoundsRect() const noexcept { return {left, top, left + width, top + height}; }
-  TForm* Parent() const noexcept { return parent; }
 
   // Sizes the control to its content where it does so (AutoSize); the form
   // calls it when it is first shown.
@@ -62,15 +78,22 @@ class TControl : public TObject {
 
   // For screen readers: the control's own window, whose object speaks for
   // it; without one the form's object does, with this role and name.
-  virtual HWND AccessibleWindow() const { return nullptr; }
-  virtual LONG AccessibleRole() const { return ROLE_SYSTEM_CLIENT; }
-  virtual std::string AccessibleName() const { return {}; }
+  HWND AccessibleWindow() const override { return nullptr; }
+  LONG AccessibleRole() const override { return ROLE_SYSTEM_CLIENT; }
+  std::string AccessibleName() const override { return {}; }
+  RECT AccessibleBounds() const override { return BoundsRect(); }
 
  protected:
+  // The form's window; null for a control on no form.
+  HWND ParentWindow() const noexcept { return parent; }
+  HFONT FormFont() const noexcept { return formFont; }
+  const Scale& LayoutScale() const noexcept { return scale; }
   virtual void SetBounds(int newLeft, int newTop, int newWidth, int newHeight);
 
  private:
-  TForm* parent;  // not owned
+  HWND parent;     // not owned
+  HFONT formFont;  // not owned
+  Scale scale;
   std::string name;
   int left;
   int top;
@@ -95,8 +118,9 @@ class TGraphicControl : public TControl {
 
 class TLabel : public TGraphicControl {
  public:
-  // Without `ownFont` the label uses its form's font in the window-text colour.
-  TLabel(TForm* owner, std::string controlName, const Bounds& bounds, std::string text, std::optional<TFont> labelFont);
+  // Without a font of its own (ParentFont) the label uses its form's font in
+  // the window-text colour.
+  explicit TLabel(const ControlArgs& args);
 
   const std::string& Caption() const noexcept { return caption; }
   // Width and height of the caption drawn on one line in the label's font.
@@ -112,12 +136,12 @@ class TLabel : public TGraphicControl {
 
   std::string caption;
   std::optional<TFont> ownFontLayout;
-  Font ownFont;  // empty when the form's font applies
+  OwnedFont ownFont;  // empty when the form's font applies
 };
 
-class TImage : public TGraphicControl {
+class TImage : public TGraphicControl, public SurfaceSource {
  public:
-  TImage(TForm* owner, std::string controlName, const Bounds& bounds);
+  explicit TImage(const ControlArgs& args);
   ~TImage() override;
 
   // Decodes the JPEG held in RCDATA resource `resourceName`.
@@ -136,7 +160,7 @@ class TImage : public TGraphicControl {
   void Paint(HDC dc) override;
   // The surface (or the picture) 1:1 with its top-left at (x, y) of `dc`,
   // cut to the control's size.
-  void PaintSurface(HDC dc, int x, int y);
+  void PaintSurface(HDC dc, int x, int y) override;
 
   HWND AccessibleWindow() const override;
   LONG AccessibleRole() const override { return ROLE_SYSTEM_GRAPHIC; }
@@ -146,55 +170,61 @@ class TImage : public TGraphicControl {
   bool PaintsEveryPixel() const override;
 
  private:
+  std::string SurfaceText() const override;
+
   std::optional<TPicture> picture;
   std::unique_ptr<TCanvas> canvas;
   // After the canvas: it goes first, as it paints the canvas.
   std::unique_ptr<SurfaceWindow> surfaceWindow;
 };
 
-class TWinControl : public TControl {
+class TWinControl : public BaseWindow, public TControl {
  public:
-  TWinControl(TForm* owner, std::string controlName, const Bounds& bounds, int order, bool isTabStop);
+  TWinControl(const ControlArgs& args, bool isTabStop);
 
-  // Makes the control's window as a child of `parentWindow`, in `font`
-  // (owned by the form, which outlives its controls).
-  virtual void CreateHandle(HWND parentWindow, HFONT font) = 0;
-  HWND Handle() const noexcept { return handle.Get(); }
-  HWND AccessibleWindow() const override { return handle.Get(); }
+  // Makes the control's window as a child of the form's window, in the
+  // form's font. Throws Win32Error.
+  virtual void CreateHandle() = 0;
+  HWND AccessibleWindow() const override { return Handle(); }
 
   int TabOrder() const noexcept { return tabOrder; }
   bool TabStop() const noexcept { return tabStop; }
   bool CanFocus() const;
   virtual void SetFocus();
 
-  // A WM_COMMAND notification from the control's window.
-  virtual void Notify(WORD code) { (void)code; }
   // Whether the arrow keys move the focus away from this control.
   virtual bool ArrowsMoveFocus() const { return false; }
   // Enter pressed while the control has the focus.
   virtual void EnterPressed() {}
 
+  // The message in which the form hands a control the WM_COMMAND
+  // notification its window sent (wParam and lParam as they came).
+  static constexpr UINT kReflectedCommand = WM_APP + 0x200;
+
  protected:
-  void CreateWindowHandle(const wchar_t* className, DWORD style, DWORD exStyle, std::string_view text,
-                          HWND parentWindow, HFONT font);
+  // The control's window, of the system class `className`.
+  void CreateWindowHandle(const wchar_t* className, DWORD style, DWORD exStyle, std::string_view text);
   void SetBounds(int newLeft, int newTop, int newWidth, int newHeight) override;
 
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // A notification of the control's window (EN_CHANGE, BN_CLICKED).
+  virtual void Notify(WORD code) { (void)code; }
+
  private:
-  OwnedWindow handle;
   int tabOrder;
   bool tabStop;
 };
 
 class TEdit : public TWinControl {
  public:
-  TEdit(TForm* owner, std::string controlName, const Bounds& bounds, int order, std::string text);
-  ~TEdit() override;
+  explicit TEdit(const ControlArgs& args);
 
-  void CreateHandle(HWND parentWindow, HFONT font) override;
+  void CreateHandle() override;
 
-  // The label that names the field for screen readers (FocusControl in the
-  // layout); null for none. Not owned: a control of the same form.
-  void SetLabel(const TLabel* named) noexcept { label = named; }
+  // The name screen readers give the field: the caption of the label that
+  // names it (FocusControl in the layout). Empty for none.
+  void SetAccessibleName(std::string text) { accessibleName = std::move(text); }
+  std::string AccessibleName() const override { return accessibleName; }
 
   // The whole text as typed, UTF-8.
   std::string Text() const;
@@ -204,31 +234,33 @@ class TEdit : public TWinControl {
 
   TNotifyEvent OnChange;
 
-  void Notify(WORD code) override;
   void EnterPressed() override;
 
- private:
-  static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                       DWORD_PTR self);
+ protected:
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void Notify(WORD code) override;
 
+ private:
   std::string initialText;
   bool selectOnRelease = false;
-  const TLabel* label = nullptr;  // not owned
+  std::string accessibleName;
 };
 
 class TButton : public TWinControl {
  public:
-  TButton(TForm* owner, std::string controlName, const Bounds& bounds, int order, std::string text);
+  explicit TButton(const ControlArgs& args);
 
-  void CreateHandle(HWND parentWindow, HFONT font) override;
+  void CreateHandle() override;
 
   // Runs OnClick, as a click, Space or Enter does.
   void Click();
   TNotifyEvent OnClick;
 
-  void Notify(WORD code) override;
   bool ArrowsMoveFocus() const override { return true; }
   void EnterPressed() override { Click(); }
+
+ protected:
+  void Notify(WORD code) override;
 
  private:
   std::string caption;
@@ -239,28 +271,46 @@ class TButton : public TWinControl {
 // would also choose one whenever it merely gets the focus.
 class TRadioButton : public TWinControl {
  public:
-  TRadioButton(TForm* owner, std::string controlName, const Bounds& bounds, int order, std::string text);
-  ~TRadioButton() override;
+  explicit TRadioButton(const ControlArgs& args);
 
-  void CreateHandle(HWND parentWindow, HFONT font) override;
+  void CreateHandle() override;
 
   bool Checked() const noexcept { return checked; }
-  // Checking one clears the other radio buttons of the same parent.
+  // Checking one clears the other radio buttons of its group.
   void SetChecked(bool value);
 
   void SetFocus() override;
-  void Notify(WORD code) override;
   bool ArrowsMoveFocus() const override { return true; }
 
+ protected:
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void Notify(WORD code) override;
+
  private:
-  static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                       DWORD_PTR self);
+  // Without the group's others: the group clears them.
+  void Show(bool value);
+  friend class RadioGroup;
 
   std::string caption;
+  RadioGroup* group;  // not owned: the form's
   bool checked = false;
   // On while the layer itself moves the focus here: the button window reports
   // a click when it gets the focus, which must not choose it.
   bool focusing = false;
+};
+
+// The radio buttons of one parent; the form owns it and its members are the
+// form's controls.
+class RadioGroup {
+ public:
+  void Add(TRadioButton& member) { members.push_back(&member); }
+  const std::vector<TRadioButton*>& Members() const noexcept { return members; }
+  // `chosen` is checked; every other member is cleared.
+  void Choose(TRadioButton& chosen);
+  void Clear() noexcept { members.clear(); }
+
+ private:
+  std::vector<TRadioButton*> members;  // not owned
 };
 
 }  // namespace gui

@@ -35,9 +35,6 @@ Win32Error Win32Error::FromHResult(const char* function, DWORD result) {
   return Win32Error(result, std::string(function) + " failed (error " + hex + ")");
 }
 
-LayoutError::LayoutError(int lineNumber, const std::string& message)
-    : base::Exception("line " + std::to_string(lineNumber) + ": " + message), line(lineNumber) {}
-
 void SetFailureHandler(std::function<void(std::exception_ptr)> handler) { FailureHandler() = std::move(handler); }
 
 void DeliverCurrentFailure() noexcept {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/base.h"
+#include "layout_error.h"
 
 namespace gui {
 
@@ -30,18 +31,6 @@ class Win32Error : public base::Exception {
   Win32Error(DWORD error, const std::string& message);
 
   DWORD code;
-};
-
-// A layout text that the reader does not understand; the message starts with
-// "line N: ".
-class LayoutError : public base::Exception {
- public:
-  LayoutError(int lineNumber, const std::string& message);
-
-  int Line() const noexcept { return line; }
-
- private:
-  int line;
 };
 
 // A form class whose layout resource is missing from the program.

@@ -4,6 +4,13 @@
 
 namespace gui {
 
+static_assert(font_values::kAnsiCharSet == ANSI_CHARSET && font_values::kDefaultCharSet == DEFAULT_CHARSET &&
+              font_values::kEastEuropeCharSet == EASTEUROPE_CHARSET);
+static_assert(font_values::kDefaultPitch == DEFAULT_PITCH && font_values::kFixedPitch == FIXED_PITCH &&
+              font_values::kVariablePitch == VARIABLE_PITCH);
+static_assert(font_values::kDefaultQuality == DEFAULT_QUALITY && font_values::kDraftQuality == DRAFT_QUALITY &&
+              font_values::kProofQuality == PROOF_QUALITY);
+
 LOGFONTW MessageFontDescription() {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
@@ -19,12 +26,12 @@ LOGFONTW MessageFontDescription() {
   return description;
 }
 
-Font CreateMessageFont() {
+OwnedFont CreateMessageFont() {
   const LOGFONTW description = MessageFontDescription();
-  return Font(Check(acquire::CreateFontIndirectW(&description), "CreateFontIndirectW"));
+  return OwnedFont(Check(acquire::CreateFontIndirectW(&description), "CreateFontIndirectW"));
 }
 
-Font CreateFontFrom(const TFont& font) {
+OwnedFont CreateFontFrom(const TFont& font) {
   LOGFONTW description{};
   description.lfHeight = font.Height;
   description.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
@@ -36,7 +43,7 @@ Font CreateFontFrom(const TFont& font) {
   // A face that is not installed is left to the system's font matching.
   const std::wstring face = Widen(font.Name);
   wcsncpy(description.lfFaceName, face.c_str(), LF_FACESIZE - 1);
-  return Font(Check(acquire::CreateFontIndirectW(&description), "CreateFontIndirectW"));
+  return OwnedFont(Check(acquire::CreateFontIndirectW(&description), "CreateFontIndirectW"));
 }
 
 }  // namespace gui

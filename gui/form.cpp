@@ -6,7 +6,6 @@
 #include <cassert>
 #include <cctype>
 
-#include "accessible.h"
 #include "control_builder.h"
 #include "layout_reader.h"
 #include "picture.h"
@@ -80,7 +79,7 @@ TForm::~TForm() {
   navigation = KeyboardNavigation();
   windowedControls.clear();
   paintedControls.clear();
-  radioButtons.clear();
+  radioGroup.Clear();
   controls.clear();
 }
 
@@ -130,11 +129,15 @@ void TForm::LoadLayoutFrom(std::string_view text, std::string_view className, co
   CreateHandle(args);
 
   for (const ControlLayout& item : layout.Controls) {
-    BuiltControl built = BuildControl(*this, Handle(), font.Get(), item, bound);
+    ControlArgs control;
+    control.parent = Handle();
+    control.font = font.Get();
+    control.radioGroup = &radioGroup;
+    control.layout = item;
+    BuiltControl built = BuildControl(control, bound);
     controlLayoutLines.emplace(item.Name, item.Line);
     if (built.windowed) windowedControls.push_back(built.windowed);
     if (built.painted) paintedControls.push_back(built.painted);
-    if (built.radioButton) radioButtons.push_back(built.radioButton);
     controls.push_back(std::move(built.control));
   }
   for (const ControlLayout& item : layout.Controls) {
@@ -148,7 +151,7 @@ void TForm::TieLabel(const ControlLayout& item) {
   auto* field = dynamic_cast<TEdit*>(FindControl(item.FocusControl));
   assert(label && "only a label names a field");
   if (!field) throw LayoutError(item.Line, "FocusControl names no TEdit of the form: '" + item.FocusControl + "'");
-  field->SetLabel(label);
+  field->SetAccessibleName(label->Caption());
 }
 
 TControl* TForm::FindControl(std::string_view name) const {
@@ -156,6 +159,12 @@ TControl* TForm::FindControl(std::string_view name) const {
     if (control->Name() == name) return control.get();
   }
   return nullptr;
+}
+
+std::vector<const AccessibleElement*> TForm::AccessibleElements() const {
+  std::vector<const AccessibleElement*> elements;
+  for (const auto& control : controls) elements.push_back(control.get());
+  return elements;
 }
 
 int TForm::LayoutLineOf(std::string_view name) const {
@@ -200,7 +209,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_COMMAND:
       if (lParam != 0) {
-        OnCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+        OnCommand(wParam, reinterpret_cast<HWND>(lParam));
         return 0;
       }
       break;
@@ -255,10 +264,12 @@ void TForm::OnPaint() {
   }
 }
 
-void TForm::OnCommand(HWND control, WORD code) {
+void TForm::OnCommand(WPARAM wParam, HWND control) {
+  // Reflected to the control's own window, so that the control gets its
+  // notifications on the same path as its messages.
   for (TWinControl* windowed : windowedControls) {
     if (windowed->Handle() == control) {
-      windowed->Notify(code);
+      SendMessageW(control, TWinControl::kReflectedCommand, wParam, reinterpret_cast<LPARAM>(control));
       return;
     }
   }

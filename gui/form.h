@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "accessible.h"
 #include "base_window.h"
 #include "controls.h"
 #include "errors.h"
@@ -35,7 +36,7 @@ void InitializeWidgets();
 // of a form and must not be dispatched.
 bool PreTranslateMessage(MSG& message);
 
-class TForm : public BaseWindow, public TObject {
+class TForm : public BaseWindow, public TObject, public AccessibleContainer {
  public:
   TForm();
   ~TForm() override;
@@ -45,12 +46,14 @@ class TForm : public BaseWindow, public TObject {
 
   const std::string& Caption() const noexcept { return caption; }
   // The form's font, the system's message font; owned by the form.
-  HFONT Font() const noexcept { return font.Get(); }
+  HFONT FontHandle() const noexcept { return font.Get(); }
 
   // The controls in layout order, which is also their painting order.
   const std::vector<std::unique_ptr<TControl>>& Controls() const noexcept { return controls; }
   // The radio buttons among them: one group, the form's.
-  const std::vector<TRadioButton*>& RadioButtons() const noexcept { return radioButtons; }
+  const std::vector<TRadioButton*>& RadioButtons() const noexcept { return radioGroup.Members(); }
+
+  std::vector<const AccessibleElement*> AccessibleElements() const override;
 
   TNotifyEvent OnCreate;
 
@@ -127,18 +130,18 @@ class TForm : public BaseWindow, public TObject {
   static ATOM WindowClass();
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnPaint();
-  void OnCommand(HWND control, WORD code);
+  void OnCommand(WPARAM wParam, HWND control);
   bool OnActivate(bool active);
   bool OnSysCommand(WPARAM command);
   void OnWindowPosChanged();
 
   std::string caption;
-  gui::Font font;
+  OwnedFont font;
   std::vector<std::unique_ptr<TControl>> controls;
   // Made once with the controls; the pointers are into `controls`.
   std::vector<TWinControl*> windowedControls;
   std::vector<TGraphicControl*> paintedControls;
-  std::vector<TRadioButton*> radioButtons;
+  RadioGroup radioGroup;
   KeyboardNavigation navigation;
   HWND lastFocus = nullptr;  // not owned: one of the controls' windows
   bool iconic = false;       // as at the last change of place or state

@@ -1,4 +1,4 @@
-// The owners of the program's GDI and USER resources: one template, Owner,
+// The owners of the program's GDI, USER and COM resources: one template, Owner,
 // with one surface (Get, Reset, Release, explicit operator bool, move only),
 // and a small policy per kind that says what is stored, which handle Get
 // gives and how the resource goes back. An owner that needs a second handle
@@ -53,6 +53,12 @@ class Owner {
   }
   // Lets go without giving back: the resource went another way.
   Stored Release() noexcept { return std::exchange(stored, Stored{}); }
+  // For a call that hands out a resource through a pointer: gives back what
+  // is owned and lets the call write the new one in its place.
+  Stored* Put() noexcept {
+    Reset();
+    return &stored;
+  }
 
  private:
   Stored stored{};
@@ -82,9 +88,9 @@ struct MemoryDc {
   static void Close(HDC stored) noexcept { DeleteDC(stored); }
 };
 
-// The DC of a window (or of the screen for a null window): ReleaseDC with
-// that window.
-struct WindowDc {
+// The DC of a window's client area (or of the screen for a null window),
+// from GetDC: ReleaseDC with that window.
+struct ClientDc {
   struct Stored {
     HWND window;  // not owned
     HDC dc;
@@ -117,23 +123,33 @@ struct Selection {
   }
 };
 
+// A reference to a COM object: Release.
+template <class Interface>
+struct ComReference {
+  using Stored = Interface*;
+  static Interface* Get(Interface* stored) noexcept { return stored; }
+  static void Close(Interface* stored) noexcept { stored->Release(); }
+};
+
 }  // namespace policy
 
-using Font = Owner<policy::GdiObject<HFONT>>;
-using Bitmap = Owner<policy::GdiObject<HBITMAP>>;
-using Brush = Owner<policy::GdiObject<HBRUSH>>;
+using OwnedFont = Owner<policy::GdiObject<HFONT>>;
+using OwnedBitmap = Owner<policy::GdiObject<HBITMAP>>;
 using OwnedWindow = Owner<policy::Window>;
 using MemoryDc = Owner<policy::MemoryDc>;
-using WindowDc = Owner<policy::WindowDc>;
+using ClientDc = Owner<policy::ClientDc>;
 using PaintDc = Owner<policy::PaintDc>;
 // The object must outlive the selection.
 using SelectedObject = Owner<policy::Selection>;
+// One reference to a COM object; `Get()->` calls it.
+template <class Interface>
+using ComRef = Owner<policy::ComReference<Interface>>;
 
 // A memory DC compatible with the screen.
 inline MemoryDc CreateMemoryDc() { return MemoryDc(Check(acquire::CreateCompatibleDC(nullptr), "CreateCompatibleDC")); }
 
-// The DC of `window`, or of the screen for null.
-inline WindowDc GetWindowDc(HWND window) { return WindowDc({window, Check(acquire::GetDC(window), "GetDC")}); }
+// The DC of `window`'s client area, or of the screen for null.
+inline ClientDc GetClientDc(HWND window) { return ClientDc({window, Check(acquire::GetDC(window), "GetDC")}); }
 
 // BeginPaint for one WM_PAINT of `window`; the area to paint is
 // Details().paint.rcPaint.

@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "errors.h"
+#include "layout_error.h"
 
 namespace gui {
 
@@ -142,11 +142,15 @@ struct Reader {
 constexpr std::array<std::pair<std::string_view, int>, 3> kColors{
     {{"clBlack", clBlack}, {"clMaroon", clMaroon}, {"clWhite", clWhite}}};
 constexpr std::array<std::pair<std::string_view, int>, 3> kCharSets{
-    {{"DEFAULT_CHARSET", DEFAULT_CHARSET}, {"ANSI_CHARSET", ANSI_CHARSET}, {"EASTEUROPE_CHARSET", EASTEUROPE_CHARSET}}};
-constexpr std::array<std::pair<std::string_view, int>, 3> kPitches{
-    {{"fpDefault", DEFAULT_PITCH}, {"fpFixed", FIXED_PITCH}, {"fpVariable", VARIABLE_PITCH}}};
-constexpr std::array<std::pair<std::string_view, int>, 3> kQualities{
-    {{"fqDefault", DEFAULT_QUALITY}, {"fqDraft", DRAFT_QUALITY}, {"fqProof", PROOF_QUALITY}}};
+    {{"DEFAULT_CHARSET", font_values::kDefaultCharSet},
+     {"ANSI_CHARSET", font_values::kAnsiCharSet},
+     {"EASTEUROPE_CHARSET", font_values::kEastEuropeCharSet}}};
+constexpr std::array<std::pair<std::string_view, int>, 3> kPitches{{{"fpDefault", font_values::kDefaultPitch},
+                                                                    {"fpFixed", font_values::kFixedPitch},
+                                                                    {"fpVariable", font_values::kVariablePitch}}};
+constexpr std::array<std::pair<std::string_view, int>, 3> kQualities{{{"fqDefault", font_values::kDefaultQuality},
+                                                                      {"fqDraft", font_values::kDraftQuality},
+                                                                      {"fqProof", font_values::kProofQuality}}};
 
 constexpr unsigned Bit(ControlKind kind) { return 1u << static_cast<unsigned>(kind); }
 constexpr unsigned kAnyControl = Bit(ControlKind::Label) | Bit(ControlKind::Image) | Bit(ControlKind::Edit) |
@@ -183,11 +187,11 @@ const ControlRule kControlRules[] = {
     {"Font.Height", Bit(ControlKind::Label), [](ControlLayout& c, const Reader& r) { c.Font.Height = r.Integer(); }},
     {"Font.Color", Bit(ControlKind::Label), [](ControlLayout& c, const Reader& r) { c.Font.Color = r.Named(kColors); }},
     {"Font.CharSet", Bit(ControlKind::Label),
-     [](ControlLayout& c, const Reader& r) { c.Font.CharSet = static_cast<BYTE>(r.Named(kCharSets)); }},
+     [](ControlLayout& c, const Reader& r) { c.Font.CharSet = static_cast<std::uint8_t>(r.Named(kCharSets)); }},
     {"Font.Pitch", Bit(ControlKind::Label),
-     [](ControlLayout& c, const Reader& r) { c.Font.Pitch = static_cast<BYTE>(r.Named(kPitches)); }},
+     [](ControlLayout& c, const Reader& r) { c.Font.Pitch = static_cast<std::uint8_t>(r.Named(kPitches)); }},
     {"Font.Quality", Bit(ControlKind::Label),
-     [](ControlLayout& c, const Reader& r) { c.Font.Quality = static_cast<BYTE>(r.Named(kQualities)); }},
+     [](ControlLayout& c, const Reader& r) { c.Font.Quality = static_cast<std::uint8_t>(r.Named(kQualities)); }},
     {"Font.Style", Bit(ControlKind::Label),
      [](ControlLayout& c, const Reader& r) {
        if (r.value.type != Value::Type::Set) r.Fail("a set such as [fsBold] is expected");

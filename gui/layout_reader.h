@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "font.h"
+#include "font_description.h"
 
 namespace gui {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "com.h"
 #include "errors.h"
+#include "handles.h"
 #include "text.h"
 
 namespace gui {
@@ -42,31 +42,31 @@ TPicture LoadJpegResource(std::string_view name) {
   ComRef<IWICImagingFactory> factory;
   CheckImaging("CoCreateInstance(WICImagingFactory)", [&] {
     return CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                            reinterpret_cast<void**>(factory.Out()));
+                            reinterpret_cast<void**>(factory.Put()));
   });
   ComRef<IWICStream> stream;
-  CheckImaging("IWICImagingFactory::CreateStream", [&] { return factory->CreateStream(stream.Out()); });
+  CheckImaging("IWICImagingFactory::CreateStream", [&] { return factory.Get()->CreateStream(stream.Put()); });
   // WIC only reads the buffer, which is the program's read-only resource.
   CheckImaging("IWICStream::InitializeFromMemory", [&] {
-    return stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(data.data())),
-                                        static_cast<DWORD>(data.size()));
+    return stream.Get()->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(data.data())),
+                                              static_cast<DWORD>(data.size()));
   });
   ComRef<IWICBitmapDecoder> decoder;
   CheckImaging("IWICImagingFactory::CreateDecoderFromStream", [&] {
-    return factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Out());
+    return factory.Get()->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Put());
   });
   ComRef<IWICBitmapFrameDecode> frame;
-  CheckImaging("IWICBitmapDecoder::GetFrame", [&] { return decoder->GetFrame(0, frame.Out()); });
+  CheckImaging("IWICBitmapDecoder::GetFrame", [&] { return decoder.Get()->GetFrame(0, frame.Put()); });
   ComRef<IWICFormatConverter> converter;
   CheckImaging("IWICImagingFactory::CreateFormatConverter",
-               [&] { return factory->CreateFormatConverter(converter.Out()); });
+               [&] { return factory.Get()->CreateFormatConverter(converter.Put()); });
   CheckImaging("IWICFormatConverter::Initialize", [&] {
-    return converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                 WICBitmapPaletteTypeCustom);
+    return converter.Get()->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                       WICBitmapPaletteTypeCustom);
   });
   UINT width = 0;
   UINT height = 0;
-  CheckImaging("IWICFormatConverter::GetSize", [&] { return converter->GetSize(&width, &height); });
+  CheckImaging("IWICFormatConverter::GetSize", [&] { return converter.Get()->GetSize(&width, &height); });
 
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -77,11 +77,11 @@ TPicture LoadJpegResource(std::string_view name) {
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   TPicture picture;
-  picture.Image =
-      Bitmap(Check(acquire::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), "CreateDIBSection"));
+  picture.Image = OwnedBitmap(
+      Check(acquire::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), "CreateDIBSection"));
   const UINT stride = width * 4;
   CheckImaging("IWICFormatConverter::CopyPixels",
-               [&] { return converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)); });
+               [&] { return converter.Get()->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)); });
   picture.Width = static_cast<int>(width);
   picture.Height = static_cast<int>(height);
   return picture;

@@ -11,7 +11,7 @@
 namespace gui {
 
 struct TPicture {
-  Bitmap Image;  // 32-bit top-down DIB section
+  OwnedBitmap Image;  // 32-bit top-down DIB section
   int Width = 0;
   int Height = 0;
 };

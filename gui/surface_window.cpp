@@ -1,6 +1,5 @@
 #include "surface_window.h"
 
-#include "controls.h"
 #include "errors.h"
 #include "handles.h"
 #include "text.h"
@@ -26,23 +25,21 @@ ATOM SurfaceWindow::WindowClass() {
   return atom;
 }
 
-SurfaceWindow::SurfaceWindow(TImage& shown, HWND parent) : image(shown) {
+SurfaceWindow::SurfaceWindow(SurfaceSource& shown, HWND parent, const RECT& bounds, std::wstring name)
+    : source(shown), activityId(std::move(name)) {
   CreateArgs args;
   args.windowClass = WindowClass();
   args.style = WS_CHILD | WS_VISIBLE;
-  args.x = image.Left();
-  args.y = image.Top();
-  args.width = image.Width();
-  args.height = image.Height();
+  args.x = bounds.left;
+  args.y = bounds.top;
+  args.width = bounds.right - bounds.left;
+  args.height = bounds.bottom - bounds.top;
   args.parent = parent;
   CreateHandle(args);
 }
 
 SurfaceWindow::~SurfaceWindow() {
-  if (provider) {
-    DisconnectLiveText(Handle());
-    provider->Release();
-  }
+  if (provider) DisconnectLiveText(Handle());
 }
 
 void SurfaceWindow::SurfaceChanged() {
@@ -50,7 +47,10 @@ void SurfaceWindow::SurfaceChanged() {
   if (!announcementPending) announcementPending = PostMessageW(Handle(), kAnnounceMessage, 0, 0) != FALSE;
 }
 
-std::wstring SurfaceWindow::ShownText() const { return Widen(image.Canvas().Text()); }
+std::wstring SurfaceWindow::ShownText() const {
+  acquire::TextBuffer("SurfaceWindow::ShownText");
+  return Widen(source.SurfaceText());
+}
 
 LRESULT SurfaceWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -74,7 +74,7 @@ LRESULT SurfaceWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 void SurfaceWindow::OnPaint() {
   const PaintDc paint = BeginPaintDc(Handle());
-  image.PaintSurface(paint.Get(), 0, 0);
+  source.PaintSurface(paint.Get(), 0, 0);
 }
 
 LRESULT SurfaceWindow::OnGetObject(WPARAM wParam, LPARAM lParam) {
@@ -85,12 +85,12 @@ void SurfaceWindow::Announce() {
   std::wstring text = ShownText();
   if (text == announced) return;
   announced = std::move(text);
-  AnnounceLiveText(Handle(), Provider(), announced, Widen(image.Name()));
+  AnnounceLiveText(Handle(), Provider(), announced, activityId);
 }
 
 IRawElementProviderSimple* SurfaceWindow::Provider() {
-  if (!provider) provider = NewLiveTextProvider(Handle());
-  return provider;
+  if (!provider) provider.Reset(NewLiveTextProvider(Handle()));
+  return provider.Get();
 }
 
 }  // namespace gui

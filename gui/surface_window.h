@@ -11,15 +11,28 @@
 
 #include "accessible.h"
 #include "base_window.h"
+#include "handles.h"
 
 namespace gui {
 
-class TImage;
+// What a surface window shows: the pixels of a drawing surface and the text
+// drawn on it.
+class SurfaceSource {
+ public:
+  // The surface 1:1 with its top-left at (x, y) of `dc`.
+  virtual void PaintSurface(HDC dc, int x, int y) = 0;
+  // The text the surface shows, UTF-8.
+  virtual std::string SurfaceText() const = 0;
+
+ protected:
+  ~SurfaceSource() = default;
+};
 
 class SurfaceWindow final : public BaseWindow, public LiveText {
  public:
-  // A child of `parent` over the image's rectangle. Throws Win32Error.
-  SurfaceWindow(TImage& shown, HWND parent);
+  // A child of `parent` at `bounds` of its client area; `name` names what
+  // is announced. Throws Win32Error.
+  SurfaceWindow(SurfaceSource& shown, HWND parent, const RECT& bounds, std::wstring name);
   ~SurfaceWindow() override;
 
   // The surface has changed: repaint it, and announce its text if that has
@@ -36,10 +49,11 @@ class SurfaceWindow final : public BaseWindow, public LiveText {
   void Announce();
   IRawElementProviderSimple* Provider();
 
-  TImage& image;  // not owned: the image owns this window
+  SurfaceSource& source;  // not owned: it owns this window
+  std::wstring activityId;
   bool announcementPending = false;
   std::wstring announced;
-  IRawElementProviderSimple* provider = nullptr;  // owned: one reference
+  ComRef<IRawElementProviderSimple> provider;
 };
 
 }  // namespace gui

@@ -18,9 +18,6 @@
 
 #include <windows.h>
 
-// The layout reader's fuzz build on Linux has a stand-in for the core header
-// alone.
-#ifdef _WIN32
 #include <commctrl.h>
 #include <objbase.h>
 #include <oleacc.h>
@@ -30,15 +27,15 @@
 #include <uxtheme.h>
 #include <versionhelpers.h>
 #include <wincodec.h>
-#endif
 
 // TextOut is the canvas's operation here; the system's macro of that name
 // (for TextOutW) would rename it.
 #undef TextOut
 
 // C++ only: the desktop keeper of the tests is C.
-#if defined(_WIN32) && defined(__cplusplus)
+#ifdef __cplusplus
 #include <new>
+#include <utility>
 
 namespace gui {
 
@@ -56,7 +53,9 @@ enum class Acquisition {
   kDialog,        // DialogBoxIndirectParamW
   kTaskDialog,    // TaskDialogIndirect
   kSubclass,      // SetWindowSubclass
-  kMemory,        // the buffers of texts read from the controls
+  kMemory,        // the buffers of texts read from the controls, the objects handed to screen readers
+  kAccessible,    // CreateStdAccessibleObject, AccessibleObjectFromWindow, LresultFromObject
+  kLibrary,       // LoadLibraryW
 };
 
 // Every acquisition of the program asks this first: 0 lets the call go to
@@ -178,6 +177,53 @@ HRESULT ImagingCall(const char* function, Call&& call) noexcept {
 // switch says so, as the allocation itself would.
 inline void TextBuffer(const char* function) {
   if (InjectedFailure(Acquisition::kMemory, function) != 0) throw std::bad_alloc();
+}
+
+// A new object of the program's own that the system will hold (a COM
+// object for a screen reader): throws std::bad_alloc when the switch says
+// so, as `new` itself would.
+template <class Object, class... Arguments>
+Object* New(const char* function, Arguments&&... arguments) {
+  if (InjectedFailure(Acquisition::kMemory, function) != 0) throw std::bad_alloc();
+  return new Object(std::forward<Arguments>(arguments)...);
+}
+
+// A string handed to a screen reader; null when the switch or the system
+// has no memory for it.
+inline BSTR SysAllocStringLen(const wchar_t* text, UINT length) noexcept {
+  if (detail::Fails(Acquisition::kMemory, "SysAllocStringLen")) return nullptr;
+  return ::SysAllocStringLen(text, length);
+}
+
+inline HRESULT CreateStdAccessibleObject(HWND window, LONG object, REFIID id, void** out) noexcept {
+  if (const HRESULT injected = detail::Result(Acquisition::kAccessible, "CreateStdAccessibleObject");
+      FAILED(injected)) {
+    *out = nullptr;
+    return injected;
+  }
+  return ::CreateStdAccessibleObject(window, object, id, out);
+}
+
+inline HRESULT AccessibleObjectFromWindow(HWND window, DWORD object, REFIID id, void** out) noexcept {
+  if (const HRESULT injected = detail::Result(Acquisition::kAccessible, "AccessibleObjectFromWindow");
+      FAILED(injected)) {
+    *out = nullptr;
+    return injected;
+  }
+  return ::AccessibleObjectFromWindow(window, object, id, out);
+}
+
+// A failure is the error as an LRESULT below 0, as the system answers then.
+inline LRESULT LresultFromObject(REFIID id, WPARAM wParam, IUnknown* object) noexcept {
+  if (const HRESULT injected = detail::Result(Acquisition::kAccessible, "LresultFromObject"); FAILED(injected)) {
+    return static_cast<LRESULT>(injected);
+  }
+  return ::LresultFromObject(id, wParam, object);
+}
+
+inline HMODULE LoadLibraryW(const wchar_t* path) noexcept {
+  if (detail::Fails(Acquisition::kLibrary, "LoadLibraryW")) return nullptr;
+  return ::LoadLibraryW(path);
 }
 
 }  // namespace acquire

@@ -10,8 +10,8 @@
 namespace bmi {
 namespace {
 
-using testing::Failure;
-using testing::OutcomeOf;
+using test_helpers::Failure;
+using test_helpers::OutcomeOf;
 
 // Records every operation on the panel as a line of text.
 class RecordingPanel : public ResultPanel {
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         EvaluationCase{"weight empty", false, true, "Eva", "", "170", Request(), Failure::kNone, "", "MFNW"},
         EvaluationCase{"height empty", true, false, "Eva", "60", "", Request(), Failure::kNone, "", "MNWH"},
         EvaluationCase{"all empty, female", false, true, "", "", "", Request()}),
-    testing::NameFromWhy());
+    test_helpers::NameFromWhy());
 
 INSTANTIATE_TEST_SUITE_P(
     Bands, Evaluation,
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                        Result("22.85", kNormal + "A" + kKeep)},
         EvaluationCase{"a huge BMI in exponent text", true, false, "A", "1e12", "1",
                        Result("1E16", "Máš klinickú obezitu ,A , je načase ísť k lekárovi.")}),
-    testing::NameFromWhy());
+    test_helpers::NameFromWhy());
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, Evaluation,
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      Failure::kInvalidOp, "Invalid floating point operation"},
                       EvaluationCase{"height text overflows", true, false, "A", "70", "1e5000", Drawn({kHeading}),
                                      Failure::kOverflow, "Floating point overflow", "MNWHH"}),
-    testing::NameFromWhy());
+    test_helpers::NameFromWhy());
 
 TEST(EvaluationLocale, CommaSeparatorInAndOut) {
   TFormatSettings saved = DefaultFormatSettings;

@@ -11,8 +11,8 @@
 namespace bmi {
 namespace {
 
-using testing::Failure;
-using testing::OutcomeOf;
+using test_helpers::Failure;
+using test_helpers::OutcomeOf;
 
 constexpr long double kTwo63 = 9223372036854775808.0L;
 constexpr long double kMax = std::numeric_limits<long double>::max();
@@ -59,7 +59,7 @@ TEST(FloatingPointEnvironment, ControlWordIsExtendedRoundToNearest) {
   InitializeFloatingPoint();
   EXPECT_EQ(Meaningful(CurrentControlWord()), kExpectedControlWord);
   // 1/3 rounded to 64 bits, to nearest: the extended literal, not the double.
-  EXPECT_TRUE(testing::SameExtended(1.0L / 3.0L, Divide(1, 3)));
+  EXPECT_TRUE(test_helpers::SameExtended(1.0L / 3.0L, Divide(1, 3)));
   EXPECT_NE(static_cast<long double>(1.0 / 3.0), Divide(1, 3));
 }
 
@@ -93,8 +93,8 @@ TEST(CheckedArithmetic, FailsAtTheOperationThatCausesIt) {
 }
 
 TEST(CheckedArithmetic, UnderflowGivesTheRoundedDenormalOrZero) {
-  EXPECT_TRUE(testing::SameExtended(0.0L, Divide(kDenormMin, 4)));
-  EXPECT_TRUE(testing::SameExtended(kDenormMin * 2, Multiply(kDenormMin, 2)));
+  EXPECT_TRUE(test_helpers::SameExtended(0.0L, Divide(kDenormMin, 4)));
+  EXPECT_TRUE(test_helpers::SameExtended(kDenormMin * 2, Multiply(kDenormMin, 2)));
 }
 
 TEST(CheckedArithmetic, FailureResetsTheEnvironment) {
@@ -103,7 +103,7 @@ TEST(CheckedArithmetic, FailureResetsTheEnvironment) {
   EXPECT_EQ(OutcomeOf([] { Divide(1, 0); }).failure, Failure::kDivByZero);
   EXPECT_EQ(Meaningful(CurrentControlWord()), kExpectedControlWord);
   // No flag is left pending: the next operations pass, and round to nearest.
-  EXPECT_TRUE(testing::SameExtended(2.0L / 3.0L, Divide(2, 3)));
+  EXPECT_TRUE(test_helpers::SameExtended(2.0L / 3.0L, Divide(2, 3)));
   EXPECT_EQ(std::fetestexcept(FE_DIVBYZERO), 0);
 }
 
@@ -130,7 +130,7 @@ TEST(CheckedArithmetic, TruncationToInt64) {
   for (const auto& c : kTruncationCases) {
     SCOPED_TRACE(c.why);
     std::int64_t result = 0;
-    EXPECT_EQ(OutcomeOf([&] { result = TruncateToInt64(c.value); }).failure, c.failure) << testing::Hex(c.value);
+    EXPECT_EQ(OutcomeOf([&] { result = TruncateToInt64(c.value); }).failure, c.failure) << test_helpers::Hex(c.value);
     if (c.failure == Failure::kNone) {
       EXPECT_EQ(result, c.expected);
     }
@@ -139,7 +139,7 @@ TEST(CheckedArithmetic, TruncationToInt64) {
 
 TEST(CheckedArithmetic, TruncationLeavesRoundingToNearest) {
   TruncateToInt64(2.5L);
-  EXPECT_TRUE(testing::SameExtended(2.0L / 3.0L, Divide(2, 3)));
+  EXPECT_TRUE(test_helpers::SameExtended(2.0L / 3.0L, Divide(2, 3)));
 }
 
 TEST(CheckedArithmetic, RoundingToDouble) {

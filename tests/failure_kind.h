@@ -2,7 +2,7 @@
 // by the unit tests and the fuzz targets.
 #pragma once
 
-namespace bmi::testing {
+namespace bmi::test_helpers {
 
 enum class Failure { kNone, kConvert, kDivByZero, kInvalidOp, kOverflow };
 
@@ -22,4 +22,4 @@ inline const char* FailureName(Failure failure) {
   return "?";
 }
 
-}  // namespace bmi::testing
+}  // namespace bmi::test_helpers

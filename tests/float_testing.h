@@ -12,7 +12,7 @@
 #include "bmi/failures.h"
 #include "tests/failure_kind.h"
 
-namespace bmi::testing {
+namespace bmi::test_helpers {
 
 inline std::string Hex(long double value) {
   char buffer[64];
@@ -69,4 +69,4 @@ struct NameFromWhy {
 
 inline void PrintTo(Failure failure, std::ostream* os) { *os << FailureName(failure); }
 
-}  // namespace bmi::testing
+}  // namespace bmi::test_helpers

@@ -14,8 +14,8 @@
 namespace bmi {
 namespace {
 
-using testing::Failure;
-using testing::OutcomeOf;
+using test_helpers::Failure;
+using test_helpers::OutcomeOf;
 
 const TFormatSettings kComma{",", "\u00A0"};
 const TFormatSettings kDot{".", ","};
@@ -26,15 +26,15 @@ struct GeneralCase {
   const char* why;
 };
 
-void PrintTo(const GeneralCase& c, std::ostream* os) { *os << c.why << " (" << testing::Hex(c.value) << ")"; }
+void PrintTo(const GeneralCase& c, std::ostream* os) { *os << c.why << " (" << test_helpers::Hex(c.value) << ")"; }
 
 class GeneralText : public ::testing::TestWithParam<GeneralCase> {};
 
 TEST_P(GeneralText, MatchesTheWorkedExample) {
   const GeneralCase& c = GetParam();
-  EXPECT_EQ(FloatToStr(c.value, kComma), c.expected) << testing::Hex(c.value);
-  EXPECT_TRUE(testing::FloatToStrAsModel(c.value, kComma));
-  EXPECT_TRUE(testing::FloatToStrAsModel(c.value, kDot));
+  EXPECT_EQ(FloatToStr(c.value, kComma), c.expected) << test_helpers::Hex(c.value);
+  EXPECT_TRUE(test_helpers::FloatToStrAsModel(c.value, kComma));
+  EXPECT_TRUE(test_helpers::FloatToStrAsModel(c.value, kDot));
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedExamples, GeneralText,
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(WorkedExamples, GeneralText,
                                            GeneralCase{0.00001, "0,00001", "the small-value bound itself is fixed"},
                                            GeneralCase{0.000001, "1E-6", "below the small-value bound"},
                                            GeneralCase{-0.000001, "-1E-6", "negative below the bound"}),
-                         testing::NameFromWhy());
+                         test_helpers::NameFromWhy());
 
 INSTANTIATE_TEST_SUITE_P(
     MoreValues, GeneralText,
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GeneralCase{-1e15, "-1E15", "negative exponent branch"}, GeneralCase{0.5, "0,5", "half"},
                       GeneralCase{std::numeric_limits<double>::infinity(), "+Inf", "plus infinity"},
                       GeneralCase{-std::numeric_limits<double>::infinity(), "-Inf", "minus infinity"}),
-    testing::NameFromWhy());
+    test_helpers::NameFromWhy());
 
 TEST(GeneralTextFailures, NaNIsAnInvalidOperation) {
   auto outcome = OutcomeOf([] { FloatToStr(std::numeric_limits<double>::quiet_NaN(), kDot); });
@@ -156,8 +156,8 @@ TEST(DigitTexts, FixedAndExponent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     std::string text = c.places < 0 ? ExponentDigitText(c.value) : FixedDigitText(c.value, c.places);
-    EXPECT_EQ(text, c.expected) << testing::Hex(c.value);
-    EXPECT_TRUE(testing::DigitTextAsModel(c.value, c.places));
+    EXPECT_EQ(text, c.expected) << test_helpers::Hex(c.value);
+    EXPECT_TRUE(test_helpers::DigitTextAsModel(c.value, c.places));
   }
 }
 

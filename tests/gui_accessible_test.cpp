@@ -15,6 +15,7 @@
 #include "gui/accessible.h"
 #include "gui/controls.h"
 #include "gui/form.h"
+#include "tests/support/placed.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ TEST_P(ReadingOrder, GoesByRowsFromTheTopEachFromTheLeft) {
   std::vector<std::unique_ptr<gui::TControl>> owned;
   std::vector<gui::TControl*> controls;
   for (const Placed& placed : GetParam().controls) {
-    owned.push_back(std::make_unique<gui::TControl>(nullptr, placed.name,
-                                                    gui::Bounds{placed.left, placed.top, placed.width, placed.height}));
+    owned.push_back(std::make_unique<gui::TControl>(
+        testing_support::Placed(placed.name, {placed.left, placed.top, placed.width, placed.height})));
     controls.push_back(owned.back().get());
   }
   std::vector<std::string> read;

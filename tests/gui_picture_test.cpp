@@ -11,6 +11,7 @@
 #include "gui/form.h"
 #include "gui/picture.h"
 #include "test_surface.h"
+#include "tests/support/placed.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST(Win32Failure, ErrorCodesAsTheyAreLookedUp) {
 // background left it.
 TEST(ImagePicture, IsDrawnAtItsOwnSizeAndCutToTheControl) {
   gui::InitializeWidgets();
-  gui::TImage image(nullptr, "Image1", {32, 0, 255, 186});
+  gui::TImage image(testing_support::Placed("Image1", {32, 0, 255, 186}));
   image.LoadPicture("FEET_JPEG");
 
   constexpr int kWidth = 332;

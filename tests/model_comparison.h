@@ -16,7 +16,7 @@
 #include "float_testing.h"
 #include "number_text_model.h"
 
-namespace bmi::testing {
+namespace bmi::test_helpers {
 
 inline std::string Quoted(std::string_view text) {
   std::string quoted = "\"";
@@ -106,4 +106,4 @@ inline ::testing::AssertionResult DigitTextAsModel(long double value, int places
                                        << Hex(value) << " with " << places << " places";
 }
 
-}  // namespace bmi::testing
+}  // namespace bmi::test_helpers

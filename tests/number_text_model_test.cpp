@@ -23,9 +23,9 @@
 namespace bmi {
 namespace {
 
-using testing::DigitTextAsModel;
-using testing::FloatToStrAsModel;
-using testing::StrToFloatAsModel;
+using test_helpers::DigitTextAsModel;
+using test_helpers::FloatToStrAsModel;
+using test_helpers::StrToFloatAsModel;
 
 const std::string kNoBreakSpace = "\u00A0";
 const TFormatSettings kDot{".", ","};
@@ -83,11 +83,11 @@ TEST(NumberTextModel, WorkedExamples) {
       {4000 / 100.0, "40"},
   };
   for (const auto& row : general) {
-    const model::Writing written = model::GeneralText(testing::DoubleBits(row.value), ",");
+    const model::Writing written = model::GeneralText(test_helpers::DoubleBits(row.value), ",");
     EXPECT_EQ(written.failure, model::Failure::kNone) << row.text;
     EXPECT_EQ(written.text, row.text);
   }
-  EXPECT_EQ(model::GeneralText(testing::DoubleBits(std::numeric_limits<double>::quiet_NaN()), ",").failure,
+  EXPECT_EQ(model::GeneralText(test_helpers::DoubleBits(std::numeric_limits<double>::quiet_NaN()), ",").failure,
             model::Failure::kInvalidOperation);
 
   const model::Separators comma{",", kNoBreakSpace};
@@ -271,8 +271,8 @@ TEST(StrToFloatAsModel, ThousandsSeparatorAnywhere) {
           text.replace(at, mark.size(), separator);
       }
       EXPECT_TRUE(StrToFloatAsModel(text, settings));
-      const testing::Outcome outcome = testing::OutcomeOf([&] { StrToFloat(text, settings); });
-      EXPECT_EQ(outcome.failure, testing::Failure::kConvert) << testing::Quoted(text);
+      const test_helpers::Outcome outcome = test_helpers::OutcomeOf([&] { StrToFloat(text, settings); });
+      EXPECT_EQ(outcome.failure, test_helpers::Failure::kConvert) << test_helpers::Quoted(text);
     }
   }
 }

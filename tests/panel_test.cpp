@@ -17,6 +17,7 @@
 #include "gui/errors.h"
 #include "test_surface.h"
 #include "tests/support/canvas_reading.h"
+#include "tests/support/placed.h"
 #include "window/result_panel.h"
 
 namespace {
@@ -133,7 +134,7 @@ class FixedInputs : public bmi::EvaluationInputs {
 };
 
 // Image2 as the window lays it out, not placed on a form.
-gui::TImage MakeImage2() { return gui::TImage(nullptr, "Image2", {16, 337, kWidth, kHeight}); }
+gui::TImage MakeImage2() { return gui::TImage(testing_support::Placed("Image2", {16, 337, kWidth, kHeight})); }
 
 TEST(ResultCanvas, NewSurfaceIsAllBlack) {
   gui::TCanvas canvas(kWidth, kHeight);
@@ -429,7 +430,7 @@ TEST_F(ResultPanelEvaluation, HeightThatIsNoNumberLeavesTheHeading) {
 
 TEST(ResultPanelFailure, SurfaceThatCannotBeMadeIsAnInvalidOperation) {
   // No DIB section of zero width exists, so the first use of the canvas fails.
-  gui::TImage image(nullptr, "Image2", {16, 337, 0, kHeight});
+  gui::TImage image(testing_support::Placed("Image2", {16, 337, 0, kHeight}));
   window::ImagePanel panel(image);
   try {
     panel.SetBrushColor(bmi::clWhite);

@@ -52,8 +52,8 @@ namespace {
 
 using internal::ReadNumberText;
 using internal::Rejection;
-using testing::Failure;
-using testing::OutcomeOf;
+using test_helpers::Failure;
+using test_helpers::OutcomeOf;
 
 const std::string kNoBreakSpace = "\u00A0";
 const TFormatSettings kDot{".", ","};
@@ -81,12 +81,12 @@ class TextToNumber : public ::testing::TestWithParam<TextCase> {};
 TEST_P(TextToNumber, ConvertsOrFails) {
   const TextCase& c = GetParam();
   long double value = 0;
-  EXPECT_TRUE(testing::StrToFloatAsModel(c.text, c.settings));
+  EXPECT_TRUE(test_helpers::StrToFloatAsModel(c.text, c.settings));
   auto outcome = OutcomeOf([&] { value = StrToFloat(c.text, c.settings); });
   ASSERT_EQ(outcome.failure, c.failure) << outcome.message;
   switch (c.failure) {
     case Failure::kNone:
-      EXPECT_TRUE(testing::SameExtended(c.expected, value));
+      EXPECT_TRUE(test_helpers::SameExtended(c.expected, value));
       break;
     case Failure::kConvert:
       // The text exactly as given: before blanks go or the separator changes.
@@ -98,7 +98,7 @@ TEST_P(TextToNumber, ConvertsOrFails) {
   long double read = 0;
   EXPECT_EQ(ReadNumberText(c.text, c.settings, read), c.rejection);
   if (c.rejection == Rejection::kNone) {
-    EXPECT_TRUE(testing::SameExtended(c.expected, read));
+    EXPECT_TRUE(test_helpers::SameExtended(c.expected, read));
   }
 }
 
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"1.5", kNoSeparators, Failure::kConvert, Rejection::kPointWithOtherSeparator, kNone,
                  "no decimal separator: a point"},
         TextCase{"15", kNoSeparators, Failure::kNone, Rejection::kNone, 15.0L, "no separators: digits"}),
-    testing::NameFromWhy());
+    test_helpers::NameFromWhy());
 
 INSTANTIATE_TEST_SUITE_P(
     DotLocale, TextToNumber,
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "256 letters: too long before anything is read"},
         TextCase{" " + std::string(255, '0') + " ", kDot, Failure::kNone, Rejection::kNone, 0.0L,
                  "255 digits between blanks"}),
-    testing::NameFromWhy());
+    test_helpers::NameFromWhy());
 
 INSTANTIATE_TEST_SUITE_P(
     Values, TextToNumber,
@@ -214,11 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "twenty-digit negative exponent"},
         TextCase{"1E99999999999999999999999999999999999999", kDot, Failure::kOverflow, Rejection::kOutOfRange, kNone,
                  "forty-digit exponent"}),
-    testing::NameFromWhy());
+    test_helpers::NameFromWhy());
 
 TEST(TextToNumberRange, LargestPowersConvert) {
   long double big = StrToFloat("1e4932", kDot);
-  EXPECT_NEAR(static_cast<double>(big / 1e4932L), 1.0, 1e-15) << testing::Hex(big);
+  EXPECT_NEAR(static_cast<double>(big / 1e4932L), 1.0, 1e-15) << test_helpers::Hex(big);
   long double small = StrToFloat("1e-4940", kDot);
   EXPECT_GT(small, 0.0L) << "a denormal, not zero";
   EXPECT_LT(small, std::numeric_limits<long double>::min());
@@ -263,17 +263,17 @@ TEST(TextToNumberLength, LongTextsOfAnyBytesEndInAFailure) {
 TEST(TextToNumberDigits, DigitByDigitRoundsAtEachStep) {
   // 2^64 + 1 is not representable: the last step v * 10 + 7 rounds, to even.
   long double value = StrToFloat("18446744073709551617", kDot);
-  EXPECT_TRUE(testing::SameExtended(18446744073709551616.0L, value));
+  EXPECT_TRUE(test_helpers::SameExtended(18446744073709551616.0L, value));
   // Every integer up to 2^64 - 1 is exact.
-  EXPECT_TRUE(testing::SameExtended(12345678901234567890.0L, StrToFloat("12345678901234567890", kDot)));
+  EXPECT_TRUE(test_helpers::SameExtended(12345678901234567890.0L, StrToFloat("12345678901234567890", kDot)));
 }
 
 TEST(TextToNumberSettings, DefaultSettingsAreReadAtTheCall) {
   TFormatSettings saved = DefaultFormatSettings;
   DefaultFormatSettings = kComma;
-  EXPECT_TRUE(testing::SameExtended(70.5L, StrToFloat("70,5")));
+  EXPECT_TRUE(test_helpers::SameExtended(70.5L, StrToFloat("70,5")));
   DefaultFormatSettings = kDot;
-  EXPECT_TRUE(testing::SameExtended(70.5L, StrToFloat("70.5")));
+  EXPECT_TRUE(test_helpers::SameExtended(70.5L, StrToFloat("70.5")));
   DefaultFormatSettings = saved;
 }
 

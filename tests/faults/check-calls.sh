@@ -6,15 +6,21 @@
 #   tests/faults/check-calls.sh
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
-functions='CreateWindowExW|CreateWindowW|CreateDialog(Indirect)?ParamW|DialogBox(Indirect)?ParamW|MessageBoxW|RegisterClassExW|RegisterClassW|GetDC|GetDCEx|GetWindowDC|BeginPaint|CreateCompatibleDC|CreateDCW|CreateDIBSection|CreateCompatibleBitmap|CreateBitmap|CreateFontIndirectW|CreateFontW|CreateSolidBrush|CreatePen|CreateRectRgn|SelectObject|LoadImageW|LoadIconW|LoadCursorW|LoadBitmapW|CopyImage|CreateIconIndirect|SetWindowSubclass|CoCreateInstance|TaskDialogIndirect|OpenClipboard|GlobalAlloc|HeapAlloc|VirtualAlloc|CreateMenu|CreatePopupMenu'
+functions='CreateWindowExW|CreateWindowW|CreateDialog(Indirect)?ParamW|DialogBox(Indirect)?ParamW|MessageBoxW|RegisterClassExW|RegisterClassW|GetDC|GetDCEx|GetWindowDC|BeginPaint|CreateCompatibleDC|CreateDCW|CreateDIBSection|CreateCompatibleBitmap|CreateBitmap|CreateFontIndirectW|CreateFontW|CreateSolidBrush|CreatePen|CreateRectRgn|SelectObject|LoadImageW|LoadIconW|LoadCursorW|LoadBitmapW|CopyImage|CreateIconIndirect|SetWindowSubclass|CoCreateInstance|TaskDialogIndirect|OpenClipboard|GlobalAlloc|HeapAlloc|VirtualAlloc|CreateMenu|CreatePopupMenu|LoadLibraryW|LoadLibraryExW|LoadLibraryA|CreateStdAccessibleObject|CreateStdAccessibleProxyW|AccessibleObjectFromWindow|LresultFromObject|SysAllocString|SysAllocStringLen'
 # Not acquisitions: the owner of a selection puts the DC's previous object
 # back. The imaging
 # component's calls run inside CheckImaging, which asks the switch first.
 allowed='^gui/handles\.h:.*SelectObject\(dc, previous\)|^gui/picture\.cpp:[0-9]+:    return CoCreateInstance\('
 found=$(git ls-files 'gui/*.cpp' 'gui/*.h' 'window/*.cpp' 'window/*.h' 'app/*.cpp' 'app/*.h' |
   grep -v '^gui/win32\.h$' |
-  xargs grep -nE "(^|[^A-Za-z0-9_:\"])($functions)\(" |
+  xargs grep -nE "(^|[^A-Za-z0-9_:\"]|[^A-Za-z0-9_:]::)($functions)\(" |
   grep -vE "$allowed" || true)
+# An object of the program's own that the system holds (a screen reader's
+# COM object) is made through acquire::New, never with a bare new.
+found+=$'\n'$(git ls-files 'gui/*.cpp' 'gui/*.h' 'window/*.cpp' 'window/*.h' 'app/*.cpp' 'app/*.h' |
+  grep -v '^gui/win32\.h$' |
+  xargs grep -nE '(^|[^A-Za-z0-9_"])new [A-Za-z_:<>]+\(' || true)
+found=$(grep -v '^$' <<<"$found" || true)
 # Calls through a function pointer found at run time name it in the switch.
 found=$(grep -vE 'acquire::TaskDialogIndirect' <<<"$found" || true)
 if [ -n "$found" ]; then

@@ -111,8 +111,8 @@ inline const bmi::TFormatSettings& LocaleSeparators(std::uint8_t choice) {
   return kLocaleSeparators[choice % kCount];
 }
 
-using bmi::testing::Failure;
-using bmi::testing::FailureName;
+using bmi::test_helpers::Failure;
+using bmi::test_helpers::FailureName;
 
 struct Outcome {
   Failure failure = Failure::kNone;

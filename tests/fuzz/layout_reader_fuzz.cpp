@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "gui/errors.h"
+#include "gui/layout_error.h"
 #include "gui/layout_reader.h"
 
 namespace {

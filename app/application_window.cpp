@@ -1,6 +1,6 @@
 // The hidden window that carries the task-bar button: its class, its
 // making, and its messages, which are the application's.
-#include "app/taskbar_window.h"
+#include "app/application_window.h"
 
 #include "app/application.h"
 #include "app/format_settings.h"

@@ -1,0 +1,135 @@
+// No C++ exception crosses a frame of the system's: a failure inside a
+// control's window procedure (a subclassed system control) reaches the
+// failure handler like any handler's, and a failure inside a method of an
+// accessible object becomes its documented error code. The failures are
+// made by this program's own answer to the acquisition switch, which takes
+// the place of the shipped one (gui/acquisition.cpp) in this test program.
+#include <gtest/gtest.h>
+
+#include "gui/win32.h"
+
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "gui/controls.h"
+#include "gui/errors.h"
+#include "gui/form.h"
+
+namespace {
+
+// The function whose acquisitions fail; none when null.
+const char* failing = nullptr;
+
+}  // namespace
+
+namespace gui {
+
+DWORD InjectedFailure(Acquisition kind, const char* function) noexcept {
+  if (failing && kind == Acquisition::kMemory && std::strcmp(function, failing) == 0) return ERROR_OUTOFMEMORY;
+  return 0;
+}
+
+}  // namespace gui
+
+namespace {
+
+class GuardedForm : public gui::TForm {
+ public:
+  GuardedForm() {
+    LoadLayoutText<GuardedForm>(
+        "object F: TGuardedForm\n  Width = 332\n  Height = 392\n"
+        "  object Label2: TLabel\n    Left = 15\n    Top = 194\n    Caption = 'Tvoje meno:'\n"
+        "    FocusControl = Edit1\n  end\n"
+        "  object Edit1: TEdit\n    Left = 104\n    Top = 194\n    Width = 209\n    Height = 23\n  end\n"
+        "  object Image2: TImage\n    Left = 16\n    Top = 337\n    Width = 296\n    Height = 55\n  end\nend\n",
+        "TGuardedForm", {});
+    Bind(Edit1, "Edit1");
+    Bind(Image2, "Image2");
+  }
+  gui::TEdit* Edit1 = nullptr;
+  gui::TImage* Image2 = nullptr;
+};
+
+class SystemFrames : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { gui::InitializeWidgets(); }
+
+  void SetUp() override {
+    gui::SetFailureHandler([this](std::exception_ptr failure) { failures.push_back(failure); });
+    form = std::make_unique<GuardedForm>();
+    form->Image2->Canvas().TextOut(10, 5, "Tvoje BMI skóre je ");
+  }
+  void TearDown() override {
+    failing = nullptr;
+    form.reset();
+    gui::SetFailureHandler(nullptr);
+  }
+
+  static bool IsOutOfMemory(const std::exception_ptr& failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
+  std::unique_ptr<GuardedForm> form;
+  std::vector<std::exception_ptr> failures;
+};
+
+TEST_F(SystemFrames, FailureInAControlsWindowProcedureReachesTheFailureHandler) {
+  // A screen reader asks the field for its object; making the object that
+  // names it by its label fails inside the edit's own (subclassed)
+  // procedure.
+  failing = "new accessible object";
+  const LRESULT answer = SendMessageW(form->Edit1->Handle(), WM_GETOBJECT, 0, OBJID_CLIENT);
+  failing = nullptr;
+  EXPECT_EQ(answer, 0);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_TRUE(IsOutOfMemory(failures[0]));
+
+  // The control goes on: its next message is answered as before.
+  IAccessible* field = nullptr;
+  ASSERT_EQ(AccessibleObjectFromWindow(form->Edit1->Handle(), OBJID_CLIENT, IID_IAccessible,
+                                       reinterpret_cast<void**>(&field)),
+            S_OK);
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  EXPECT_EQ(field->get_accName(self, &name), S_OK);
+  EXPECT_STREQ(name, L"Tvoje meno:");
+  SysFreeString(name);
+  field->Release();
+}
+
+TEST_F(SystemFrames, FailureInAnAccessibleMethodIsItsOutOfMemoryError) {
+  const HWND surface = form->Image2->AccessibleWindow();
+  ASSERT_NE(surface, nullptr);
+  IAccessible* panel = nullptr;
+  ASSERT_EQ(AccessibleObjectFromWindow(surface, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&panel)), S_OK);
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+
+  failing = "SurfaceWindow::ShownText";
+  BSTR name = reinterpret_cast<BSTR>(&self);  // anything but null: the method must empty it
+  EXPECT_EQ(panel->get_accName(self, &name), E_OUTOFMEMORY);
+  EXPECT_EQ(name, nullptr);
+  failing = nullptr;
+  EXPECT_TRUE(failures.empty()) << "a screen reader's failed question is not the user's failure";
+
+  // Nothing is left broken: the same question is answered now.
+  ASSERT_EQ(panel->get_accName(self, &name), S_OK);
+  EXPECT_STREQ(name, L"Tvoje BMI skóre je ");
+  SysFreeString(name);
+  panel->Release();
+}
+
+}  // namespace

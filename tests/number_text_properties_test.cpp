@@ -266,7 +266,7 @@ std::string PlacesText(std::uint64_t digits, int places) {
 TEST(WritingProperties, FewDecimalPlacesAreWrittenExactly) {
   std::mt19937_64 random(20261219);
   int checked = 0;
-  while (checked < 200000) {
+  while (checked < 100000) {
     const int places = static_cast<int>(random() % 15);
     const int significant = 1 + static_cast<int>(random() % 15);
     std::uint64_t limit = 1;

@@ -111,6 +111,7 @@ report_results() {
 # the last line of the last test that ended.
 output_parts() {
   awk '
+    { sub(/\r$/, "") }  # a Windows program ends its lines with CR LF
     /^\[ RUN      \] / { if (name != "") print start, NR - 1, "unfinished", name
                          name = $4; start = NR; next }
     name != "" && /^\[       OK \] / && $4 == name { print start, NR, "passed", name; name = ""; last = NR; next }

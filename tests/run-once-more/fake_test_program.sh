@@ -16,6 +16,9 @@
 # Each run's arguments are added to $FAKE_STATE/calls; the first run of a
 # test leaves $FAKE_STATE/ran.NAME.
 set -u
+# Its own lines end as a Windows program's do, with CR LF; Wine's (the sign)
+# with LF.
+say() { printf '%s\r\n' "$*"; }
 state=${FAKE_STATE:?}
 echo "$*" >>"$state/calls"
 filter="*"
@@ -36,7 +39,7 @@ done
 if [ -n "${list:-}" ]; then
   for entry in "${selected[@]}"; do
     name=${entry%%=*}
-    printf '%s.\n  %s\n' "${name%%.*}" "${name#*.}"
+    printf '%s.\r\n  %s\r\n' "${name%%.*}" "${name#*.}"
   done
   exit 0
 fi
@@ -49,14 +52,14 @@ failed_names=()
 for entry in "${selected[@]}"; do
   [[ $entry == *=die-before ]] && { echo "$sign" >&2; exit 3; }
 done
-echo "[==========] Running ${#selected[@]} tests from 1 test suite."
+say "[==========] Running ${#selected[@]} tests from 1 test suite."
 for entry in "${selected[@]}"; do
   name=${entry%%=*}
   behaviour=${entry#*=}
   first=""
   [ -e "$state/ran.$name" ] || first=1
   touch "$state/ran.$name"
-  echo "[ RUN      ] $name"
+  say "[ RUN      ] $name"
   result=completed
   failure=""
   case $behaviour in
@@ -69,23 +72,23 @@ for entry in "${selected[@]}"; do
   esac
   attributes="name=\"${name#*.}\" status=\"run\" result=\"$result\" time=\"0\" classname=\"${name%%.*}\""
   if [ -n "$failure" ]; then
-    echo "fake.cpp:1: Failure"
-    echo "$failure"
-    echo "[  FAILED  ] $name (0 ms)"
+    say "fake.cpp:1: Failure"
+    say "$failure"
+    say "[  FAILED  ] $name (0 ms)"
     cases+="    <testcase $attributes>"$'\n'"      <failure message=\"$failure\" type=\"\"/>"$'\n'"    </testcase>"$'\n'
     failures=$((failures + 1))
     failed_names+=("$name")
   elif [ $result = skipped ]; then
-    echo "[  SKIPPED ] $name (0 ms)"
+    say "[  SKIPPED ] $name (0 ms)"
     cases+="    <testcase $attributes>"$'\n'"      <skipped message=\"\"/>"$'\n'"    </testcase>"$'\n'
   else
-    echo "[       OK ] $name (0 ms)"
+    say "[       OK ] $name (0 ms)"
     cases+="    <testcase $attributes/>"$'\n'
   fi
 done
 if [ $failures -gt 0 ]; then
-  echo "[  FAILED  ] $failures tests, listed below:"
-  printf '[  FAILED  ] %s\n' "${failed_names[@]}"
+  say "[  FAILED  ] $failures tests, listed below:"
+  printf '[  FAILED  ] %s\r\n' "${failed_names[@]}"
 fi
 if [ -n "$report" ]; then
   {

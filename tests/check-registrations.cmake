@@ -2,6 +2,7 @@
 # 32-bit Wine (REGISTERED) or is named with the reason it has none (NOT_RUN,
 # "PATH: reason"), both relative to TREE; a program in neither list fails.
 #   cmake -DTREE=DIR -DREGISTERED=LIST -DNOT_RUN=LIST -P check-registrations.cmake
+cmake_minimum_required(VERSION 3.25)
 file(GLOB_RECURSE found RELATIVE ${TREE} ${TREE}/*.exe)
 list(FILTER found EXCLUDE REGEX "(^|/)CMakeFiles/")
 if(NOT found)

@@ -29,8 +29,13 @@ cmake --preset all >/dev/null
 # repeat is printed in that test's output and listed in
 # build/all/once-more.log, and counted in the summary, which ends with
 # CTest's own summary line.
+# The first run's whole output of each repeat is kept in build/all/first-runs/.
+# A test that skipped is counted apart from those that passed; the tests
+# skipped inside a passing run of several tests are listed in
+# build/all/skipped.log.
 export BMI_ONCE_MORE_LOG=$PWD/build/all/once-more.log
-rm -f "$BMI_ONCE_MORE_LOG"
+export BMI_SKIPPED_LOG=$PWD/build/all/skipped.log
+rm -rf "$BMI_ONCE_MORE_LOG" "$BMI_SKIPPED_LOG" build/all/first-runs
 status=0
 BMI_WINE32=1 tests/wine-session.sh ctest --preset all "$@" \
   | tee build/all/ctest.log || status=$?
@@ -41,14 +46,27 @@ if [ -s "$BMI_ONCE_MORE_LOG" ]; then
   echo "Run a second time after a sign of the environment (build/all/once-more.log):"
   cat "$BMI_ONCE_MORE_LOG"
 fi
+inside=0
+if [ -s "$BMI_SKIPPED_LOG" ]; then
+  inside=$(grep -c . "$BMI_SKIPPED_LOG")
+  echo
+  echo "Skipped inside passing runs of several tests (build/all/skipped.log):"
+  cat "$BMI_SKIPPED_LOG"
+fi
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' build/all/ctest.log | tail -n 1 || true)
 if [[ $summary =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
   failed=${BASH_REMATCH[1]}
   total=${BASH_REMATCH[2]}
-  echo "test.sh: $((total - failed)) passed, $failed failed, $repeated run a second time after a sign of the environment"
+  # CTest counts a skipped test among the passed ones and lists it under
+  # "The following tests did not run:".
+  skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' build/all/ctest.log || true)
+  echo "test.sh: $((total - failed - skipped)) passed, $skipped skipped, $failed failed," \
+    "$repeated run a second time after a sign of the environment;" \
+    "$inside tests skipped inside passing runs"
   echo "$summary"
 else
-  echo "test.sh: CTest gave no summary; $repeated run a second time after a sign of the environment"
+  echo "test.sh: CTest gave no summary; $repeated run a second time after a sign of the environment;" \
+    "$inside tests skipped inside passing runs"
   [ $status -ne 0 ] || status=1
 fi
 exit $status

@@ -43,6 +43,10 @@ add_test(NAME format COMMAND ${tests}/check-format.sh)
 # Every acquisition of the program goes through the fault-injection switch.
 add_test(NAME faults/acquisitions COMMAND ${tests}/faults/check-calls.sh)
 
+# The second runs after a sign of the environment (tests/run-once-more.sh),
+# decided test by test, on a stand-in for a test program.
+add_test(NAME run-once-more COMMAND ${tests}/run-once-more/check.sh)
+
 # The fuzz targets (built natively with clang), 20 seconds each.
 add_test(NAME Linux-x86_64/fuzz COMMAND ${tests}/fuzz/run.sh 20)
 set_tests_properties(Linux-x86_64/fuzz PROPERTIES TIMEOUT 900)
@@ -64,17 +68,59 @@ function(bmi_add_emulated_test name program)
     COMMAND ${runner} ${tests}/wine32/wine ${tests32}/wine32_exit_code_runner.exe ${program} ${arg_ARGS})
   set(environment BMI_E2E_SLOWDOWN=${BMI_EMULATED_SLOWDOWN} ${arg_ENVIRONMENT})
   set_tests_properties(Windows-i686/${name} PROPERTIES LABELS emulated-wine32 TIMEOUT 1800
-    ENVIRONMENT "${environment}")
+    ENVIRONMENT "${environment}" SKIP_RETURN_CODE 77)
   if(arg_DRIVES_WINDOWS)
     set_tests_properties(Windows-i686/${name} PROPERTIES RESOURCE_LOCK desktop32)
   endif()
 endfunction()
 
-bmi_add_emulated_test(core_tests ${tests32}/core_tests.exe)
-bmi_add_emulated_test(panel_tests ${tests32}/panel_tests.exe)
-foreach(name gui_tests app_tests)
-  bmi_add_emulated_test(${name} ${tests32}/${name}.exe DRIVES_WINDOWS)
-endforeach()
+# Every test program of the win32 tree (bmi_add_test, as that tree lists them
+# in tests/test-programs.cmake) in one run, but the end-to-end tests, which
+# run in groups below.
+set(programs_file ${tests32}/test-programs.cmake)
+if(NOT EXISTS ${programs_file})
+  message(FATAL_ERROR "${programs_file} is missing: configure the win32 preset first")
+endif()
+set(BMI_TEST_PROGRAMS "")
+include(${programs_file})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${programs_file})
+set(programs ${BMI_TEST_PROGRAMS})
+set(registered "")
+while(programs)
+  list(POP_FRONT programs name program desktop)
+  file(RELATIVE_PATH relative ${tests32} ${program})
+  list(APPEND registered ${relative})
+  if(name STREQUAL "e2e_tests")
+    continue()
+  endif()
+  if(desktop)
+    bmi_add_emulated_test(${name} ${program} DRIVES_WINDOWS)
+  else()
+    bmi_add_emulated_test(${name} ${program})
+  endif()
+endwhile()
+
+# The win32 tree's other programs, each with why it has no run of its own
+# here. Windows-i686/registrations fails on a program in neither list.
+set(not_run
+  "wine32_exit_code_runner.exe: runs every program here"
+  "bmi-kalkulacka-without-layout.exe: started by e2e_tests"
+  "bmi-kalkulacka-failing-create.exe: started by e2e_tests"
+  "e2e/bmi-kalkulacka-classic-look.exe: started by e2e_tests"
+  "library_search_probe.exe: started by library_search_tests"
+  "locale_tests.exe: the separators Wine gives a locale, while the 32-bit program's own are checked by e2e/locale/*"
+  "e2e/accessibility_tests.exe: COM between processes does not return under emulation, so gui_tests reads the 32-bit view in its own process"
+  "version_info_tests.exe: the 64-bit program reads the 32-bit program's version information (Windows-i686/version-info)"
+  "soak/bmi-kalkulacka-counted.exe: the soak's program"
+  "soak/soak_driver.exe: the soak, 64-bit in every run, 32-bit by hand (tests/soak/run.sh)"
+  "faults/bmi-kalkulacka-faults.exe: the fault walk's program"
+  "faults/fault_driver.exe: the fault walk, 64-bit in every run, 32-bit by hand (tests/faults/run.sh --win32)"
+  "benchmark/startup/startup_bare_window.exe: a benchmark's program (tests/benchmark/startup.sh)"
+  "benchmark/startup/startup_platform_floor.exe: a benchmark's program (tests/benchmark/startup.sh)"
+  "benchmark/startup/startup_driver.exe: a benchmark's program (tests/benchmark/startup.sh)")
+add_test(NAME Windows-i686/registrations
+  COMMAND ${CMAKE_COMMAND} -DTREE=${tests32} "-DREGISTERED=${registered}" "-DNOT_RUN=${not_run}"
+    -P ${tests}/check-registrations.cmake)
 
 # The end-to-end groups as tests/e2e/CMakeLists.txt names them.
 set(groups_file ${tests32}/e2e/groups.cmake)

@@ -61,13 +61,36 @@ function(bmi_add_test name)
   else()
     bmi_run_under_wine(${name})
   endif()
+  # The runner ends a run whose every test skipped with 77 (tests/run-once-more.sh).
+  if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
+    list(APPEND properties SKIP_RETURN_CODE 77)
+  endif()
   # The 32-bit Windows build runs under emulated 32-bit Wine (tests/wine32).
   # The label names them in CTest's summary.
   if(CMAKE_SYSTEM_NAME STREQUAL "Windows" AND CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     list(APPEND properties LABELS emulated-wine32)
   endif()
+  # Every Windows tree lists its test programs, from which cmake/AllTests.cmake
+  # registers the emulated 32-bit runs (bmi_write_test_programs).
+  set_property(GLOBAL APPEND PROPERTY BMI_TEST_PROGRAMS "${name}" "$<TARGET_FILE:${name}>" "${ARG_DESKTOP}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     TEST_PREFIX "${BMI_TEST_PREFIX}" PROPERTIES ${properties})
+endfunction()
+
+# The test programs of this tree (bmi_add_test), written to
+# tests/test-programs.cmake as "list(APPEND BMI_TEST_PROGRAMS NAME FILE DESKTOP)"
+# lines, where DESKTOP is TRUE for a program that drives windows.
+function(bmi_write_test_programs file)
+  get_property(programs GLOBAL PROPERTY BMI_TEST_PROGRAMS)
+  set(content "# Written by cmake/GoogleTest.cmake: the test programs of this build tree.\n")
+  while(programs)
+    list(POP_FRONT programs name path desktop)
+    if(NOT desktop)
+      set(desktop FALSE)
+    endif()
+    string(APPEND content "list(APPEND BMI_TEST_PROGRAMS ${name} \"${path}\" ${desktop})\n")
+  endwhile()
+  file(GENERATE OUTPUT ${file} CONTENT "${content}")
 endfunction()
 
 # A test run under the locale `lang` (LANG and LC_ALL), from which Wine takes
@@ -83,6 +106,9 @@ function(bmi_add_locale_test name lang)
     ENVIRONMENT "${environment}"
     RUN_SERIAL TRUE
     TIMEOUT 120)
+  if(WIN32)
+    set_tests_properties("${name}" PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
   if(CMAKE_SYSTEM_NAME STREQUAL "Windows" AND CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     set_tests_properties("${name}" PROPERTIES LABELS emulated-wine32)
   endif()

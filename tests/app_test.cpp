@@ -28,6 +28,7 @@
 #include "gui/errors.h"
 #include "gui/form.h"
 #include "gui/text.h"
+#include "tests/slowdown.h"
 
 namespace {
 
@@ -131,7 +132,12 @@ BOOL CALLBACK FindDialogOfProcess(HWND window, LPARAM found) {
 // time-out.
 class DialogAnswerer {
  public:
-  static constexpr DWORD kDeadlineMs = 5000;
+  // Five seconds, times the run's slowdown.
+  static inline const DWORD kDeadlineMs = [] {
+    const std::optional<unsigned long> factor = bmi_tests::Slowdown();
+    if (!factor) ADD_FAILURE() << "BMI_E2E_SLOWDOWN is no whole factor from 1 to 100";
+    return static_cast<DWORD>(5000 * factor.value_or(1));
+  }();
 
   DialogAnswerer(std::wstring title, std::function<void(HWND)> answer)
       : thread([this, title = std::move(title), answer = std::move(answer)] {

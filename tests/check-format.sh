@@ -5,7 +5,10 @@
 #   tests/check-format.sh --fix      rewrite the files that differ
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-mapfile -t files < <(git ls-files '*.c' '*.cpp' '*.h')
+# A listing that fails, or lists no file, fails the check: it checked nothing.
+listing=$(git ls-files '*.c' '*.cpp' '*.h')
+[ -n "$listing" ] || { echo "format: no C or C++ file to check" >&2; exit 1; }
+mapfile -t files <<<"$listing"
 if [ "${1:-}" = --fix ]; then
   clang-format -i "${files[@]}"
   exit 0

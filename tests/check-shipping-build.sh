@@ -88,8 +88,16 @@ for exe in "${exes[@]}"; do
   if [ "$(basename "$exe")" = bmi-kalkulacka.exe ]; then
     imported=$(grep -owE 'GetGuiResources|GetCurrentPositionEx' <<<"$headers" | sort -u || true)
     [ -z "$imported" ] || problems+=("imports what only test instruments use: $(echo $imported)")
-    instruments=$("$objdump" -t "$exe" | grep -oE 'GdiObjectCount|UserObjectCount|WindowDcsInUse|GrowWindowDcCache|TCanvas5Pixel|TCanvas6PenPos' | sort -u || true)
-    [ -z "$instruments" ] || problems+=("carries test instruments: $(echo $instruments)")
+    # Their names are searched where there are names: a symbol table that
+    # cannot be read, or an empty one in a build, is a failure, not a pass.
+    if ! table=$("$objdump" -t "$exe"); then
+      problems+=("its symbol table cannot be read ($objdump -t failed)")
+    elif [ -z "$release" ] && ! grep -qE '^\[ *[0-9]+\]' <<<"$table"; then
+      problems+=("no symbols to search for test instruments (a build keeps its symbol table)")
+    else
+      instruments=$(grep -oE 'GdiObjectCount|UserObjectCount|WindowDcsInUse|GrowWindowDcCache|TCanvas5Pixel|TCanvas6PenPos' <<<"$table" | sort -u || true)
+      [ -z "$instruments" ] || problems+=("carries test instruments: $(echo $instruments)")
+    fi
   fi
   if [ -n "$release" ]; then
     debug=$("$objdump" -h "$exe" | awk '$2 ~ /^(\.debug|\/[0-9])/ {print $2}')

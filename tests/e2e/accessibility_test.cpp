@@ -500,16 +500,14 @@ class EventRecorder {
     *out << "{0x" << std::hex << event.event << std::dec << ", \"" << event.name << "\"}";
   }
 
-  // The events of `window`'s client object seen so far, after handling what
-  // has arrived within `ms`, by event id: out-of-context events of one
-  // change may arrive in any order.
-  std::vector<Event> Of(HWND window, DWORD ms = 1500) {
-    const ULONGLONG until = GetTickCount64() + ms;
-    MSG message;
-    while (GetTickCount64() < until) {
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-      Sleep(20);
-    }
+  // The events of `window`'s client object, by event id (out-of-context
+  // events of one change may arrive in any order): those seen once `expected`
+  // of them have arrived, or at the deadline, and then in a quiet period in
+  // which more would show.
+  std::vector<Event> Of(HWND window, std::size_t expected) {
+    const ULONGLONG deadline = GetTickCount64() + Deadline(5000);
+    while (Count(window) < expected && GetTickCount64() < deadline) Handle(20);
+    Handle(Deadline(300));
     std::vector<Event> of;
     for (const auto& [hwnd, event] : seen) {
       if (hwnd == window) of.push_back(event);
@@ -517,12 +515,27 @@ class EventRecorder {
     std::stable_sort(of.begin(), of.end(), [](const Event& a, const Event& b) { return a.event < b.event; });
     return of;
   }
+  // Forgets what was seen, after a quiet period for what is still coming.
   void Forget() {
-    Of(nullptr, 300);
+    Handle(Deadline(300));
     seen.clear();
   }
 
  private:
+  std::size_t Count(HWND window) const {
+    return static_cast<std::size_t>(
+        std::count_if(seen.begin(), seen.end(), [window](const auto& entry) { return entry.first == window; }));
+  }
+  // Hands the hook the events that arrive within `ms`.
+  static void Handle(DWORD ms) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    MSG message;
+    do {
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      Sleep(10);
+    } while (GetTickCount64() < until);
+  }
+
   static void CALLBACK Record(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
     if (!current || object != OBJID_CLIENT ||
         (event != EVENT_OBJECT_NAMECHANGE && event != kEventObjectLiveRegionChanged)) {
@@ -559,16 +572,24 @@ void PrintTo(const SystemCase& row, std::ostream* out) { *out << row.why; }
 
 class Announcements : public ScreenReader, public ::testing::WithParamInterface<SystemCase> {
  protected:
+  static std::wstring File() { return std::wstring(L"bmi-as-") + GetParam().version + L".exe"; }
+  static std::wstring Key() { return L"Software\\Wine\\AppDefaults\\" + File(); }
+
   LaunchOptions Options() const override {
-    const std::wstring file = std::wstring(L"bmi-as-") + GetParam().version + L".exe";
-    const std::wstring key = L"Software\\Wine\\AppDefaults\\" + file;
     const std::wstring version = GetParam().version;
-    const LSTATUS set = RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"Version", REG_SZ, version.c_str(),
+    const LSTATUS set = RegSetKeyValueW(HKEY_CURRENT_USER, Key().c_str(), L"Version", REG_SZ, version.c_str(),
                                         static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t)));
-    if (set != ERROR_SUCCESS) ADD_FAILURE() << "could not set the version for " << Narrow(file);
+    if (set != ERROR_SUCCESS) ADD_FAILURE() << "could not set the version for " << Narrow(File());
     LaunchOptions options;
-    options.fileName = file;
+    options.fileName = File();
     return options;
+  }
+  // The version stands for this test's copy of the program only, and goes
+  // with it.
+  void TearDown() override {
+    ScreenReader::TearDown();
+    const LSTATUS removed = RegDeleteTreeW(HKEY_CURRENT_USER, Key().c_str());
+    if (removed != ERROR_SUCCESS) ADD_FAILURE() << "could not remove " << Narrow(Key()) << " (error " << removed << ")";
   }
 };
 
@@ -585,9 +606,10 @@ TEST_P(Announcements, EachNewResultIsAnnouncedOnceWithItsText) {
   App().Click(Control("Button1"));
   App().Settle();
   const std::string result = Line(Score("20", "76"), "Máš normálnu váhu,Jana , drž sa...");
-  std::vector<EventRecorder::Event> seen = events.Of(panel);
+  const std::size_t expected = GetParam().liveRegions ? 2 : 1;
+  std::vector<EventRecorder::Event> seen = events.Of(panel, expected);
   // The steps of one drawing (clear, heading, score, advice) are one change.
-  ASSERT_EQ(seen.size(), GetParam().liveRegions ? 2u : 1u) << ::testing::PrintToString(seen);
+  ASSERT_EQ(seen.size(), expected) << ::testing::PrintToString(seen);
   EXPECT_EQ(seen[0].event, static_cast<DWORD>(EVENT_OBJECT_NAMECHANGE));
   EXPECT_EQ(seen[0].name, result);
   if (GetParam().liveRegions) {
@@ -598,14 +620,13 @@ TEST_P(Announcements, EachNewResultIsAnnouncedOnceWithItsText) {
   events.Forget();
   App().Click(Control("Button1"));
   App().Settle();
-  EXPECT_TRUE(events.Of(panel).empty()) << "the same result again is no change";
+  EXPECT_TRUE(events.Of(panel, 0).empty()) << "the same result again is no change";
 
   events.Forget();
   App().Click(Control("Button3"));
   App().Settle();
-  seen = events.Of(panel);
-  ASSERT_EQ(seen.size(), GetParam().liveRegions ? 2u : 1u)
-      << "\"nové\" empties the panel: " << ::testing::PrintToString(seen);
+  seen = events.Of(panel, expected);
+  ASSERT_EQ(seen.size(), expected) << "\"nové\" empties the panel: " << ::testing::PrintToString(seen);
   EXPECT_EQ(seen[0].event, static_cast<DWORD>(EVENT_OBJECT_NAMECHANGE));
   EXPECT_EQ(seen[0].name, "");
 }

@@ -14,7 +14,10 @@ class Application : public ProgramTest {
   static std::string Caption(HWND window) {
     wchar_t text[256] = {};
     DWORD_PTR length = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, Deadline(2000),
+                             &length)) {
+      ADD_FAILURE() << "the window did not give its caption (error " << GetLastError() << ")";
+    }
     return Narrow(text);
   }
 

@@ -1,7 +1,10 @@
 #include "harness.h"
 
+#include "tests/slowdown.h"
+
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cwctype>
 #include <fstream>
@@ -205,15 +208,11 @@ INPUT MouseInput(DWORD flags, LONG dx = 0, LONG dy = 0) {
 
 DWORD Deadline(DWORD ms) {
   static const DWORD slowdown = [] {
-    char text[16] = {};
-    const DWORD length = GetEnvironmentVariableA("BMI_E2E_SLOWDOWN", text, sizeof text);
-    if (length == 0) return DWORD{1};
-    char* end = nullptr;
-    const unsigned long factor = std::strtoul(text, &end, 10);
-    if (length >= sizeof text || *end != '\0' || factor < 1 || factor > 100) {
-      Fail(std::string("BMI_E2E_SLOWDOWN is no whole factor from 1 to 100: \"") + text + "\"");
-    }
-    return static_cast<DWORD>(factor);
+    const std::optional<unsigned long> factor = bmi_tests::Slowdown();
+    if (!factor)
+      Fail(std::string("BMI_E2E_SLOWDOWN is no whole factor from 1 to 100: \"") + std::getenv("BMI_E2E_SLOWDOWN") +
+           "\"");
+    return static_cast<DWORD>(*factor);
   }();
   return ms >= INFINITE / slowdown ? INFINITE - 1 : ms * slowdown;
 }
@@ -410,6 +409,13 @@ void SavePng(const Picture& picture, const std::filesystem::path& path) {
 // ---------------------------------------------------------------------------
 // The program
 
+// The programs the harness has started in this process, whose windows must
+// be gone before the next test starts its own.
+std::vector<DWORD>& StartedPrograms() {
+  static std::vector<DWORD> started;
+  return started;
+}
+
 Program::Program(const LaunchOptions& options) {
   std::filesystem::path program = options.program.empty() ? ProgramPath() : options.program;
   if (!options.fileName.empty()) {
@@ -431,6 +437,7 @@ Program::Program(const LaunchOptions& options) {
                       folder.c_str(), &startup, &processInfo)) {
     FailWin32("CreateProcessW " + Narrow(program.wstring()));
   }
+  StartedPrograms().push_back(processInfo.dwProcessId);
   if (options.waitForMainWindow) {
     mainWindow = FindMainWindow(Deadline(kStartTimeoutMs));
     if (!mainWindow) {
@@ -442,9 +449,14 @@ Program::Program(const LaunchOptions& options) {
 
 Program::~Program() {
   if (processInfo.hProcess) {
-    if (Running()) {
-      TerminateProcess(processInfo.hProcess, 1);
-      WaitForSingleObject(processInfo.hProcess, Deadline(kStartTimeoutMs));
+    // A program that outlives its test would meet the next one on the desktop.
+    if (Running() && (!TerminateProcess(processInfo.hProcess, 1) ||
+                      WaitForSingleObject(processInfo.hProcess, Deadline(kStartTimeoutMs)) != WAIT_OBJECT_0)) {
+      const std::string what = "the harness could not end the program (process " +
+                               std::to_string(processInfo.dwProcessId) + ", error " + std::to_string(GetLastError()) +
+                               ")";
+      std::fprintf(stderr, "%s\n", what.c_str());
+      ADD_FAILURE() << what;
     }
     CloseHandle(processInfo.hThread);
     CloseHandle(processInfo.hProcess);
@@ -788,7 +800,21 @@ std::optional<DWORD> Program::WaitForExit(DWORD timeoutMs) const {
   return code;
 }
 
-void ProgramTest::SetUp() { program = std::make_unique<Program>(Options()); }
+void ProgramTest::SetUp() {
+  // Every test starts from a clean desk: a window of a program an earlier
+  // test started fails this one before it starts its own.
+  std::string left;
+  for (DWORD processId : StartedPrograms()) {
+    for (HWND window : TopLevelWindowsOf(processId)) {
+      wchar_t caption[256] = {};
+      GetWindowTextW(window, caption, 256);  // the stored caption: sends the program no message
+      left += "\n  process " + std::to_string(processId) + ": " + Narrow(ClassName(window)) + " \"" + Narrow(caption) +
+              "\"";
+    }
+  }
+  if (!left.empty()) GTEST_FAIL() << "windows left from an earlier test:" << left;
+  program = std::make_unique<Program>(Options());
+}
 
 // ---------------------------------------------------------------------------
 // Helpers shared by the tests

@@ -93,8 +93,8 @@ class HostileInput : public ProgramTest, public ::testing::WithParamInterface<Ho
   void SetText(const char* field, const std::wstring& text) {
     const HWND edit = App().Control(field);
     DWORD_PTR result = 0;
-    ASSERT_TRUE(
-        SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, 10000, &result))
+    ASSERT_TRUE(SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL,
+                                    Deadline(10000), &result))
         << "the program did not take the text of " << field;
     App().Settle();
   }

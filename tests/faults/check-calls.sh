@@ -11,16 +11,20 @@ functions='CreateWindowExW|CreateWindowW|CreateDialog(Indirect)?ParamW|DialogBox
 # back. The imaging
 # component's calls run inside CheckImaging, which asks the switch first.
 allowed='^gui/handles\.h:.*SelectObject\(dc, previous\)|^gui/picture\.cpp:[0-9]+:    return CoCreateInstance\('
-found=$(git ls-files 'gui/*.cpp' 'gui/*.h' 'window/*.cpp' 'window/*.h' 'app/*.cpp' 'app/*.h' |
-  grep -v '^gui/win32\.h$' |
-  xargs grep -nE "(^|[^A-Za-z0-9_:\"]|[^A-Za-z0-9_:]::)($functions)\(" |
-  grep -vE "$allowed" || true)
+# A listing that fails, or finds no file, fails the check: it checked nothing.
+# grep's status 1 is "no call found"; 2 is an error.
+files=$(git ls-files 'gui/*.cpp' 'gui/*.h' 'window/*.cpp' 'window/*.h' 'app/*.cpp' 'app/*.h' | grep -v '^gui/win32\.h$') ||
+  { echo "acquisitions: no source file to check" >&2; exit 1; }
+mapfile -t files <<<"$files"
+# Calls by name, also written '::Name(' (not through 'acquire::').
+found=$(grep -nE "(^|[^A-Za-z0-9_:\"]|[^A-Za-z0-9_:]::)($functions)\(" "${files[@]}") || [ $? -eq 1 ] ||
+  { echo "acquisitions: grep failed" >&2; exit 1; }
+found=$(grep -vE "$allowed" <<<"$found" || true)
 # An object of the program's own that the system holds (a screen reader's
 # COM object) is made through acquire::New, never with a bare new.
-found+=$'\n'$(git ls-files 'gui/*.cpp' 'gui/*.h' 'window/*.cpp' 'window/*.h' 'app/*.cpp' 'app/*.h' |
-  grep -v '^gui/win32\.h$' |
-  xargs grep -nE '(^|[^A-Za-z0-9_"])new [A-Za-z_:<>]+\(' || true)
-found=$(grep -v '^$' <<<"$found" || true)
+made=$(grep -nE '(^|[^A-Za-z0-9_"])new [A-Za-z_:<>]+\(' "${files[@]}") || [ $? -eq 1 ] ||
+  { echo "acquisitions: grep failed" >&2; exit 1; }
+found=$(printf '%s\n%s\n' "$found" "$made" | grep -v '^$' || true)
 # Calls through a function pointer found at run time name it in the switch.
 found=$(grep -vE 'acquire::TaskDialogIndirect' <<<"$found" || true)
 if [ -n "$found" ]; then
@@ -28,4 +32,4 @@ if [ -n "$found" ]; then
   echo "$found"
   exit 1
 fi
-echo "acquisitions: every call goes through the switch"
+echo "acquisitions: every call in ${#files[@]} files goes through the switch"

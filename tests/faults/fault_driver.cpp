@@ -41,7 +41,7 @@
 
 namespace {
 
-constexpr DWORD kStepDeadlineMs = 30000;
+const DWORD kStepDeadlineMs = e2e::Deadline(30000);
 constexpr DWORD kPollMs = 5;
 constexpr DWORD kAskMs = 500;
 constexpr DWORD kMeasureMs = 180000;

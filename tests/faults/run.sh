@@ -32,6 +32,9 @@ if [ "${1:-}" = --win32 ]; then
   cmake --build --preset win32 --target fault_driver wine32_exit_code_runner >/dev/null
   tests/wine32/setup.sh >/dev/null
   export WINEPREFIX=$root/build/wineprefix-faults-host BMI_WINE32=1 BMI_WINE32_PREFIX=$root/build/wineprefix32-faults
+  # Every deadline stretched as in the emulated runs of the test session
+  # (BMI_EMULATED_SLOWDOWN in cmake/AllTests.cmake).
+  export BMI_E2E_SLOWDOWN=${BMI_E2E_SLOWDOWN:-3}
   exec tests/wine-session.sh tests/wine32/wine build/win32/tests/wine32_exit_code_runner.exe \
     build/win32/tests/faults/fault_driver.exe "$@"
 fi

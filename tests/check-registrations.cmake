@@ -1,0 +1,28 @@
+# Every program the win32 tree built under tests/ has a run under emulated
+# 32-bit Wine (REGISTERED) or is named with the reason it has none (NOT_RUN,
+# "PATH: reason"), both relative to TREE; a program in neither list fails.
+#   cmake -DTREE=DIR -DREGISTERED=LIST -DNOT_RUN=LIST -P check-registrations.cmake
+cmake_minimum_required(VERSION 3.25)
+file(GLOB_RECURSE found RELATIVE ${TREE} ${TREE}/*.exe)
+list(FILTER found EXCLUDE REGEX "(^|/)CMakeFiles/")
+if(NOT found)
+  message(FATAL_ERROR "no program under ${TREE}: build the win32 preset")
+endif()
+set(known ${REGISTERED})
+foreach(entry IN LISTS NOT_RUN)
+  string(REGEX REPLACE ":.*" "" path "${entry}")
+  list(APPEND known ${path})
+endforeach()
+set(missing "")
+foreach(program IN LISTS found)
+  if(NOT program IN_LIST known)
+    list(APPEND missing ${program})
+  endif()
+endforeach()
+if(missing)
+  list(JOIN missing ", " missing)
+  message(FATAL_ERROR "test programs with no emulated run and no reason (cmake/AllTests.cmake): ${missing}")
+endif()
+list(LENGTH found count)
+list(LENGTH REGISTERED runs)
+message(STATUS "${count} programs: ${runs} with emulated runs, the others named with their reason")

@@ -18,8 +18,8 @@
 namespace bmi {
 namespace {
 
-using testing::Failure;
-using testing::OutcomeOf;
+using test_helpers::Failure;
+using test_helpers::OutcomeOf;
 
 const TFormatSettings kDot{".", ","};
 const TFormatSettings kComma{",", "\u00A0"};
@@ -110,7 +110,7 @@ Placement Place(std::uint64_t mantissa, int power, long double read) {
 
 ::testing::AssertionResult Nearest(std::uint64_t mantissa, int power, long double read) {
   if (Place(mantissa, power, read) != Placement::kNotNearest) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << mantissa << "e" << power << " read as " << testing::Hex(read) << " ("
+  return ::testing::AssertionFailure() << mantissa << "e" << power << " read as " << test_helpers::Hex(read) << " ("
                                        << static_cast<double>(read) << "), not the nearest extended number";
 }
 
@@ -241,7 +241,7 @@ TEST(ReadingProperties, MinusNegatesExactly) {
     const Failure failedNegated = OutcomeOf([&] { negated = StrToFloat("-" + text, kDot); }).failure;
     ASSERT_EQ(failedPlain, failedNegated) << text;
     if (failedPlain == Failure::kNone) {
-      ASSERT_TRUE(testing::SameExtended(-plain, negated)) << text;
+      ASSERT_TRUE(test_helpers::SameExtended(-plain, negated)) << text;
     }
   }
 }
@@ -309,7 +309,7 @@ TEST(WritingProperties, ReadBackWithinHalfTheLastPlace) {
     const int shown = point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
     const long double halfPlace = 0.5L / std::pow(10.0L, shown);
     ASSERT_LE(std::fabs(read - value), halfPlace * (1 + 1e-15L) + value * 2.3e-16L)
-        << text << " for " << testing::Hex(value);
+        << text << " for " << test_helpers::Hex(value);
   }
 }
 

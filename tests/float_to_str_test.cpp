@@ -28,16 +28,16 @@ struct GeneralCase {
 
 void PrintTo(const GeneralCase& c, std::ostream* os) { *os << c.why << " (" << test_helpers::Hex(c.value) << ")"; }
 
-class GeneralText : public ::testing::TestWithParam<GeneralCase> {};
+class FloatToStrCases : public ::testing::TestWithParam<GeneralCase> {};
 
-TEST_P(GeneralText, MatchesTheWorkedExample) {
+TEST_P(FloatToStrCases, MatchesTheWorkedExample) {
   const GeneralCase& c = GetParam();
   EXPECT_EQ(FloatToStr(c.value, kComma), c.expected) << test_helpers::Hex(c.value);
   EXPECT_TRUE(test_helpers::FloatToStrAsModel(c.value, kComma));
   EXPECT_TRUE(test_helpers::FloatToStrAsModel(c.value, kDot));
 }
 
-INSTANTIATE_TEST_SUITE_P(WorkedExamples, GeneralText,
+INSTANTIATE_TEST_SUITE_P(WorkedExamples, FloatToStrCases,
                          ::testing::Values(GeneralCase{22.85, "22,85", "two places"},
                                            GeneralCase{25, "25", "whole number: no separator"},
                                            GeneralCase{0.01, "0,01", "below one"},
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(WorkedExamples, GeneralText,
                          test_helpers::NameFromWhy());
 
 INSTANTIATE_TEST_SUITE_P(
-    MoreValues, GeneralText,
+    MoreValues, FloatToStrCases,
     ::testing::Values(GeneralCase{2.0 / 3.0, "0,66666666666667", "rounded half up at the last place"},
                       GeneralCase{123456.789, "123456,789", "fifteen significant digits hold it"},
                       GeneralCase{0.1, "0,1", "tolerance hides the binary error"},
@@ -68,13 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
                       GeneralCase{-std::numeric_limits<double>::infinity(), "-Inf", "minus infinity"}),
     test_helpers::NameFromWhy());
 
-TEST(GeneralTextFailures, NaNIsAnInvalidOperation) {
+TEST(FloatToStrFailures, NaNIsAnInvalidOperation) {
   auto outcome = OutcomeOf([] { FloatToStr(std::numeric_limits<double>::quiet_NaN(), kDot); });
   EXPECT_EQ(outcome.failure, Failure::kInvalidOp);
   EXPECT_EQ(outcome.message, "Invalid floating point operation");
 }
 
-TEST(GeneralTextSeparator, TheSeparatorOfTheMoment) {
+TEST(FloatToStrSeparator, TheSeparatorOfTheMoment) {
   EXPECT_EQ(FloatToStr(22.85, kDot), "22.85");
   EXPECT_EQ(FloatToStr(1.5e16, kDot), "1.5E16");
   EXPECT_EQ(FloatToStr(22.85, TFormatSettings{"\u00B7", ","}), "22\u00B785") << "a separator of two UTF-8 bytes";
@@ -102,13 +102,13 @@ std::string HundredthsText(std::int64_t hundredths) {
 
 double Bmi(std::int64_t hundredths) { return static_cast<double>(static_cast<long double>(hundredths) / 100.0L); }
 
-TEST(BmiText, EveryHundredthUpTo2000) {
+TEST(FloatToStrBmiScores, EveryHundredthUpTo2000) {
   for (std::int64_t h = -200000; h <= 200000; ++h) {
     ASSERT_EQ(FloatToStr(Bmi(h), kComma), HundredthsText(h)) << "hundredths " << h;
   }
 }
 
-TEST(BmiText, SampledHundredthsBelow1e13) {
+TEST(FloatToStrBmiScores, SampledHundredthsBelow1e13) {
   std::mt19937_64 random(20261215);
   for (int i = 0; i < 200000; ++i) {
     // Spread over every magnitude up to 10^15 hundredths.
@@ -121,7 +121,7 @@ TEST(BmiText, SampledHundredthsBelow1e13) {
   }
 }
 
-TEST(BmiText, ExamplesFromTheWindow) {
+TEST(FloatToStrBmiScores, ExamplesFromTheWindow) {
   EXPECT_EQ(FloatToStr(Bmi(2280), kComma), "22,8");
   EXPECT_EQ(FloatToStr(Bmi(4000), kComma), "40");
   EXPECT_EQ(FloatToStr(Bmi(2076), kComma), "20,76");

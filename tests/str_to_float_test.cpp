@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "bmi/number_reading.h"
 #include "bmi/number_text.h"
+#include "bmi/str_to_float.h"
 #include "float_testing.h"
 #include "model_comparison.h"
 
@@ -76,9 +76,9 @@ struct TextCase {
 
 void PrintTo(const TextCase& c, std::ostream* os) { *os << '"' << c.text << "\" (" << c.why << ")"; }
 
-class TextToNumber : public ::testing::TestWithParam<TextCase> {};
+class StrToFloatCases : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(TextToNumber, ConvertsOrFails) {
+TEST_P(StrToFloatCases, ConvertsOrFails) {
   const TextCase& c = GetParam();
   long double value = 0;
   EXPECT_TRUE(test_helpers::StrToFloatAsModel(c.text, c.settings));
@@ -105,7 +105,7 @@ TEST_P(TextToNumber, ConvertsOrFails) {
 constexpr long double kNone = 0;
 
 INSTANTIATE_TEST_SUITE_P(
-    CommaLocale, TextToNumber,
+    CommaLocale, StrToFloatCases,
     ::testing::Values(
         TextCase{"70,5", kComma, Failure::kNone, Rejection::kNone, 70.5L, "comma as decimal separator"},
         TextCase{"70.5", kComma, Failure::kConvert, Rejection::kPointWithOtherSeparator, kNone,
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
     test_helpers::NameFromWhy());
 
 INSTANTIATE_TEST_SUITE_P(
-    DotLocale, TextToNumber,
+    DotLocale, StrToFloatCases,
     ::testing::Values(
         TextCase{"1.5", kDot, Failure::kNone, Rejection::kNone, 1.5L, "point"},
         TextCase{"1,5", kDot, Failure::kConvert, Rejection::kThousandSeparator, kNone, "thousands separator occurs"},
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
     test_helpers::NameFromWhy());
 
 INSTANTIATE_TEST_SUITE_P(
-    Values, TextToNumber,
+    Values, StrToFloatCases,
     ::testing::Values(
         // The extended value nearest to 0.1, not the double nearest to it.
         TextCase{"0.1", kDot, Failure::kNone, Rejection::kNone, 0.1L, "nearest extended"},
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "forty-digit exponent"}),
     test_helpers::NameFromWhy());
 
-TEST(TextToNumberRange, LargestPowersConvert) {
+TEST(StrToFloatRange, LargestPowersConvert) {
   long double big = StrToFloat("1e4932", kDot);
   EXPECT_NEAR(static_cast<double>(big / 1e4932L), 1.0, 1e-15) << test_helpers::Hex(big);
   long double small = StrToFloat("1e-4940", kDot);
@@ -228,7 +228,7 @@ TEST(TextToNumberRange, LargestPowersConvert) {
   EXPECT_EQ(OutcomeOf([] { StrToFloat("0.1e4933", kDot); }).failure, Failure::kNone);
 }
 
-TEST(TextToNumberLength, At255BytesAfterTrimming) {
+TEST(StrToFloatLength, At255BytesAfterTrimming) {
   const std::string digits255 = "1" + std::string(254, '0');
   const std::string digits256 = "1" + std::string(255, '0');
   EXPECT_EQ(OutcomeOf([&] { StrToFloat(digits255, kDot); }).failure, Failure::kNone);
@@ -253,14 +253,14 @@ TEST(TextToNumberLength, At255BytesAfterTrimming) {
   EXPECT_EQ(ReadNumberText(middleDot256 + "0", middleDot, read), Rejection::kTooLong);
 }
 
-TEST(TextToNumberLength, LongTextsOfAnyBytesEndInAFailure) {
+TEST(StrToFloatLength, LongTextsOfAnyBytesEndInAFailure) {
   std::string text;
   for (int i = 0; i < 100000; ++i) text += static_cast<char>(i * 7919 % 256);
   EXPECT_EQ(OutcomeOf([&] { StrToFloat(text, kDot); }).failure, Failure::kConvert);
   EXPECT_EQ(OutcomeOf([&] { StrToFloat(text, kComma); }).failure, Failure::kConvert);
 }
 
-TEST(TextToNumberDigits, DigitByDigitRoundsAtEachStep) {
+TEST(StrToFloatDigits, DigitByDigitRoundsAtEachStep) {
   // 2^64 + 1 is not representable: the last step v * 10 + 7 rounds, to even.
   long double value = StrToFloat("18446744073709551617", kDot);
   EXPECT_TRUE(test_helpers::SameExtended(18446744073709551616.0L, value));
@@ -268,7 +268,7 @@ TEST(TextToNumberDigits, DigitByDigitRoundsAtEachStep) {
   EXPECT_TRUE(test_helpers::SameExtended(12345678901234567890.0L, StrToFloat("12345678901234567890", kDot)));
 }
 
-TEST(TextToNumberSettings, DefaultSettingsAreReadAtTheCall) {
+TEST(StrToFloatSettings, DefaultSettingsAreReadAtTheCall) {
   TFormatSettings saved = DefaultFormatSettings;
   DefaultFormatSettings = kComma;
   EXPECT_TRUE(test_helpers::SameExtended(70.5L, StrToFloat("70,5")));

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "bmi/extended.h"
-#include "bmi/number_reading.h"
+#include "bmi/str_to_float.h"
 #include "bmi/number_text.h"
 #include "fuzz_support.h"
 

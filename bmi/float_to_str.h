@@ -1,4 +1,4 @@
-// The steps of writing a number as text (bmi/number_writing.cpp). Internal to
+// The steps of writing a number as text (bmi/float_to_str.cpp). Internal to
 // the core; the public functions are in number_text.h.
 //
 // FloatToStr, the general text of a double x:

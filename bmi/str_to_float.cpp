@@ -1,5 +1,5 @@
 // Reading decimal number texts: StrToFloat and the rules of
-// number_reading.h.
+// str_to_float.h.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -7,9 +7,9 @@
 #include <string>
 
 #include "failures.h"
-#include "number_reading.h"
 #include "number_text.h"
 #include "powers_of_ten.h"
+#include "str_to_float.h"
 
 namespace bmi {
 
@@ -65,7 +65,7 @@ bool Scale(Extended& v, std::int64_t n, bool divide) {
   return true;
 }
 
-// Rules 4 to 11 (number_reading.h) on the text after rule 3;
+// Rules 4 to 11 (str_to_float.h) on the text after rule 3;
 // `value` is set only when nothing is rejected.
 Rejection ParseNumber(std::string_view s, Extended& value) {
   const char* p = s.data();

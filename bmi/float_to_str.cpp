@@ -1,5 +1,5 @@
 // Writing decimal number texts: FloatToStr and the digit texts, by the steps
-// of number_writing.h.
+// of float_to_str.h.
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <string>
 
 #include "failures.h"
+#include "float_to_str.h"
 #include "number_text.h"
-#include "number_writing.h"
 #include "powers_of_ten.h"
 
 namespace bmi {
@@ -53,7 +53,7 @@ inline int SmallWhole(Extended whole) { return static_cast<int>(static_cast<doub
 enum class Notation { kFixed, kExponent };
 
 // The digits of a digit text and its decimal exponent, by the digit steps 1
-// to 4 of number_writing.h (Layout below is step 5). digits[0] is the spare
+// to 4 of float_to_str.h (Layout below is step 5). digits[0] is the spare
 // digit, which only a carry out of the first real digit can change.
 class DigitRun {
  public:

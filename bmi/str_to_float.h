@@ -3,7 +3,7 @@
 // each rejected text against the rule that rejects it, so that a rule cannot
 // go missing while another one happens to reject the same text.
 //
-// The rules of reading, applied in this order (bmi/number_reading.cpp):
+// The rules of reading, applied in this order (bmi/str_to_float.cpp):
 //  1. Where the thousands separator is not empty and differs from the
 //     decimal separator, a text that holds it anywhere is rejected.
 //  2. Where the decimal separator is not ".", a text that holds a "."

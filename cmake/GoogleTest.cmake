@@ -46,7 +46,7 @@ function(bmi_add_test name)
   cmake_parse_arguments(ARG "DESKTOP" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
   # GoogleTest's own main passes a run that selects no test.
   if("GTest::gtest_main" IN_LIST ARG_LIBRARIES)
-    message(FATAL_ERROR "${name}: link test_main or plain_test_main (tests/run_tests.h), not GTest::gtest_main")
+    message(FATAL_ERROR "${name}: link test_main or plain_test_main (tests/support/run_tests.h), not GTest::gtest_main")
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock)

@@ -1,6 +1,6 @@
 #include "harness.h"
 
-#include "tests/slowdown.h"
+#include "tests/support/slowdown.h"
 
 #include <algorithm>
 #include <atomic>

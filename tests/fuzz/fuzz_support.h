@@ -11,7 +11,7 @@
 #include "bmi/extended.h"
 #include "bmi/failures.h"
 #include "bmi/number_text.h"
-#include "tests/failure_kind.h"
+#include "tests/support/failure_kind.h"
 
 namespace fuzz {
 

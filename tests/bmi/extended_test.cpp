@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "bmi/extended.h"
-#include "float_testing.h"
+#include "tests/support/float_testing.h"
 
 namespace bmi {
 namespace {

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "bmi/number_text.h"
-#include "float_testing.h"
-#include "number_text_model.h"
+#include "tests/support/float_testing.h"
+#include "tests/support/number_text_model.h"
 
 namespace bmi::test_helpers {
 

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "model_comparison.h"
-#include "number_text_model.h"
+#include "tests/support/model_comparison.h"
+#include "tests/support/number_text_model.h"
 
 namespace bmi {
 namespace {

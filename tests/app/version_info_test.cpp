@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "run_tests.h"
+#include "tests/support/run_tests.h"
 
 namespace {
 

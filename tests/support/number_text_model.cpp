@@ -1,4 +1,4 @@
-#include "number_text_model.h"
+#include "tests/support/number_text_model.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include "gui/controls.h"
 #include "gui/form.h"
 #include "gui/picture.h"
-#include "test_surface.h"
+#include "tests/support/test_surface.h"
 #include "tests/support/placed.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bmi/failures.h"
-#include "tests/failure_kind.h"
+#include "tests/support/failure_kind.h"
 
 namespace bmi::test_helpers {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bmi/extended.h"
-#include "run_tests.h"
+#include "tests/support/run_tests.h"
 
 int main(int argc, char** argv) {
   bmi::InitializeFloatingPoint();

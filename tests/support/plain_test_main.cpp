@@ -1,7 +1,7 @@
 // The main routine of the test programs that need no set-up of their own.
 #include <gtest/gtest.h>
 
-#include "run_tests.h"
+#include "tests/support/run_tests.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

@@ -6,8 +6,8 @@
 
 #include "bmi/number_text.h"
 #include "bmi/str_to_float.h"
-#include "float_testing.h"
-#include "model_comparison.h"
+#include "tests/support/float_testing.h"
+#include "tests/support/model_comparison.h"
 
 namespace bmi {
 

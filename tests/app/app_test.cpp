@@ -28,7 +28,7 @@
 #include "gui/errors.h"
 #include "gui/form.h"
 #include "gui/text.h"
-#include "tests/slowdown.h"
+#include "tests/support/slowdown.h"
 
 namespace {
 

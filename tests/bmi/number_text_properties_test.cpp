@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bmi/number_text.h"
-#include "float_testing.h"
+#include "tests/support/float_testing.h"
 
 namespace bmi {
 namespace {

@@ -15,7 +15,7 @@
 #include "gui/canvas.h"
 #include "gui/controls.h"
 #include "gui/errors.h"
-#include "test_surface.h"
+#include "tests/support/test_surface.h"
 #include "tests/support/canvas_reading.h"
 #include "tests/support/placed.h"
 #include "window/result_panel.h"

@@ -5,7 +5,7 @@
 
 #include "bmi/evaluation.h"
 #include "bmi/number_text.h"
-#include "float_testing.h"
+#include "tests/support/float_testing.h"
 
 namespace bmi {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "bmi/number_text.h"
-#include "float_testing.h"
-#include "model_comparison.h"
+#include "tests/support/float_testing.h"
+#include "tests/support/model_comparison.h"
 
 namespace bmi {
 namespace {

@@ -179,14 +179,16 @@ TEST_P(LayoutReaderRejects, NamingTheLine) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, LayoutReaderRejects, ::testing::ValuesIn(kBadLayouts),
-                         [](const ::testing::TestParamInfo<BadLayout>& row) {
-                           std::string name;
-                           for (const char* c = row.param.why; *c; ++c) {
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           }
-                           return name;
-                         });
+// A row's name: the letters and digits of its reason.
+std::string RowName(const ::testing::TestParamInfo<BadLayout>& row) {
+  std::string name;
+  for (const char* c = row.param.why; *c; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LayoutReaderRejects, ::testing::ValuesIn(kBadLayouts), RowName);
 
 // A form class that binds a button and an edit by name, built from a layout
 // text: what binding finds wrong names the line it stands on.
@@ -251,14 +253,6 @@ TEST(FormBinding, AWellFormedLayoutBindsEveryField) {
   ASSERT_NE(form.Edit1, nullptr);
   EXPECT_EQ(form.Button1->Name(), "Button1");
   EXPECT_EQ(form.Edit1->Name(), "Edit1");
-}
-
-std::string RowName(const ::testing::TestParamInfo<BadLayout>& row) {
-  std::string name;
-  for (const char* c = row.param.why; *c; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-  }
-  return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bindings, FormBindingRejects, ::testing::ValuesIn(kBadBindings), RowName);

@@ -26,7 +26,8 @@
 // of the commands unless --points says otherwise), the faults in turn: a
 // lost GDI object, USER object or kernel handle at the failure, a GDI object
 // lost at every acquisition after it, a report without room for its text, a
-// point passed without failing. It exits 0 only when the walk finds each
+// window that gives screen readers no tree once it has failed, a point
+// passed without failing. It exits 0 only when the walk finds each
 // fault, by its own finding, at every point where the fault shows.
 #include "../e2e/harness.h"
 
@@ -445,7 +446,6 @@ struct Run {
   std::optional<Counts> afterCompute;         // the counts once the session has computed
   std::vector<std::string> warmUp;            // the warm-up's acquisitions
   std::optional<Reading> lastReading;         // the screen reader's last reading
-  bool plainDialog = false;                   // the plain report dialog was made
 };
 
 struct Expectation {
@@ -455,9 +455,6 @@ struct Expectation {
   // under emulation).
   unsigned long point = 0;
   const struct Run* reference = nullptr;
-  // The count run with the plain report dialog, for counts after a start-up
-  // that made one.
-  const struct Run* plainReference = nullptr;
   bool singlePoint = false;
 };
 
@@ -843,12 +840,6 @@ Run Session::Walk(const Expectation& expect) {
     run.exitCode = program->WaitForExit(kStepDeadlineMs);
     if (!run.failedIn) run.failedIn = step;
   };
-  const auto plainDialogMade = [&] {
-    const auto points = ReadLog(log);
-    return std::any_of(points.begin(), points.end(), [](const Point& point) {
-      return point.function == "DialogBoxIndirectParamW" && !point.failed;
-    });
-  };
   // Every kind failing: each command is judged as the failed one.
   const bool everyCommandFails = !expect.countRun && expect.point == 0;
   try {
@@ -862,9 +853,6 @@ Run Session::Walk(const Expectation& expect) {
       return run;
     }
 
-    // A failure in start-up that the program went on from (the creation
-    // handler's): it keeps nothing it would not have kept without the
-    // failure, and the window works all the same.
     // The warm-up: the report once, with the switch paused, so what a
     // program keeps after its first report (the system's caches) is in the
     // counts before every command.
@@ -886,18 +874,26 @@ Run Session::Walk(const Expectation& expect) {
     }
 
     // After a failure in start-up that the program went on from (the
-    // creation handler's), and the warm-up, the computation works, and the
-    // counts are at most those of the session without failures once it had
-    // answered its report and computed (with the same dialog).
+    // creation handler's), and the warm-up, the computation works and keeps
+    // nothing, and the counts are at most those of the session without
+    // failures once it had answered its report and computed. A call that degrades by design has the system's stand-in,
+    // which the system loads once and keeps (the default icon): that run is
+    // not held to the session's counts.
     if (run.failedIn == Step::kStartUp && expect.singlePoint && commandsLeft) {
       commandsLeft = false;
+      const Counts before = Measure();
       if (!Recover(Step::kStartUp, run)) {
         ended(Step::kStartUp);
       } else {
-        run.plainDialog = plainDialogMade();
-        const Run* reference = run.plainDialog && expect.plainReference ? expect.plainReference : expect.reference;
-        if (reference && reference->afterCompute) {
-          shortfalls(Leaks(*reference->afterCompute, Measure(),
+        const Counts recovered = Measure();
+        shortfalls(Leaks(before, recovered, "the computation after the failure in start-up"));
+        const Run* reference = expect.reference;
+        const std::vector<Point> points = ReadLog(log);
+        const bool standIn = std::any_of(points.begin(), points.end(), [&](const Point& point) {
+          return point.failed && point.number == expect.point && kDegradesByDesign.count(point.function) != 0;
+        });
+        if (reference && reference->afterCompute && !standIn) {
+          shortfalls(Leaks(*reference->afterCompute, recovered,
                            "start-up and the computation after it, against the session without failures"));
         }
       }
@@ -1103,13 +1099,14 @@ constexpr Plant kPlants[] = {
     {"handle", "leak of kernel handles in "},
     {"gdi-later", "leak of GDI objects in the computation after the failure"},
     {"no-room", "no readable report naming "},
+    {"mute", "the screen reader after the failure in "},
     {"skip", "not reached"},
 };
 
-// Where a planted fault shows in a run of its point: a lost object where
-// the program went on after the failure (the closing step, after which
-// nothing is measured, aside); a report without room where the failure
-// needed one to be named; a skipped point everywhere.
+// Where a planted fault shows in a run of its point: a lost object or a
+// mute window where the program went on after the failure (the closing
+// step, after which nothing is measured or read, aside); a report without
+// room where the failure needed one to be named; a skipped point everywhere.
 bool Shows(const Plant& plant, unsigned long number, const Run& run) {
   const std::string name = plant.name;
   if (name == "skip") return true;
@@ -1284,9 +1281,12 @@ int wmain(int argc, wchar_t** argv) {
     expect.singlePoint = true;
     expect.point = number;
     expect.reference = &counted;
-    expect.plainReference = &plainReport;
     const Plant* plant = planted ? &kPlants[(number - first) % std::size(kPlants)] : nullptr;
-    Run run = Attempt("point " + std::to_string(number), "point=" + std::to_string(number), logPath,
+    // Where the task dialog fails, the plain report stands in: the warm-up
+    // answers the plain one.
+    const bool plain = point && point->function == "TaskDialogIndirect";
+    Run run = Attempt("point " + std::to_string(number),
+                      "point=" + std::to_string(number) + (plain ? ";warm-up=task-dialog" : ""), logPath,
                       plant ? plant->name : "", expect, madeAgain);
     JudgePoint(number, initialized, run);
     ++walked;
@@ -1332,8 +1332,7 @@ int wmain(int argc, wchar_t** argv) {
       expect.singlePoint = true;
       expect.point = number;
       expect.reference = &plainReport;
-      expect.plainReference = &plainReport;
-      Run run = Attempt("plain report, point " + std::to_string(number),
+        Run run = Attempt("plain report, point " + std::to_string(number),
                         "kinds=task-dialog;point=" + std::to_string(number), logPath, "", expect, madeAgain);
       JudgePoint(number, initialized, run, true);
       ++plainWalked;

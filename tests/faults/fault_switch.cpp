@@ -6,6 +6,7 @@
 //   BMI_FAULTS=point=N        the N-th acquisition fails, once
 //   BMI_FAULTS=kinds=A,B      every acquisition of these kinds fails
 //   BMI_FAULTS=kinds=A;point=N  both
+//   BMI_FAULTS=...;warm-up=A,B  these kinds fail during the warm-up too
 //   BMI_FAULTS_LOG=FILE       each acquisition adds "N kind function" to FILE,
 //                             with " failed" when it was made to fail
 //   BMI_FAULTS_PLANT=WHAT     a fault planted in the program, for proving that
@@ -19,10 +20,12 @@
 //                             session never reached it
 //     no-room                 every report's text is left without room on the
 //                             screen (faults_main.cpp)
+//     mute                    once a failure has been injected, the window
+//                             gives screen readers no tree (faults_main.cpp)
 //
 // While the walk warms the program up (Pause), acquisitions are logged as
 // "0 kind function warm-up", neither counted nor failed as points; the kinds
-// still fail, as the same system would fail them.
+// still fail, as the same system would fail them, and so do the warm-up's.
 //
 // Kinds: window, window-class, dc, gdi-object, selection, icon,
 // image-decoder, dialog, task-dialog, subclass, memory.
@@ -73,6 +76,7 @@ const KindInfo& InfoOf(gui::Acquisition kind) {
 struct Settings {
   unsigned long point = 0;  // 0: no single point
   unsigned kinds = 0;       // bit per Acquisition value
+  unsigned warmUpKinds = 0;  // the same, failing during the warm-up only
   std::string plant;
   HANDLE log = INVALID_HANDLE_VALUE;
 };
@@ -89,12 +93,13 @@ Settings Read() {
     const std::string part = faults.substr(at, end - at);
     if (part.rfind("point=", 0) == 0) {
       settings.point = std::strtoul(part.c_str() + 6, nullptr, 10);
-    } else if (part.rfind("kinds=", 0) == 0) {
-      const std::string list = part.substr(6) + ",";
+    } else if (part.rfind("kinds=", 0) == 0 || part.rfind("warm-up=", 0) == 0) {
+      unsigned& bits = part[0] == 'k' ? settings.kinds : settings.warmUpKinds;
+      const std::string list = part.substr(part.find('=') + 1) + ",";
       for (std::size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1) {
         const std::string name = list.substr(start, comma - start);
         for (const KindInfo& info : kKinds) {
-          if (name == info.name) settings.kinds |= 1u << static_cast<unsigned>(info.kind);
+          if (name == info.name) bits |= 1u << static_cast<unsigned>(info.kind);
         }
       }
     }
@@ -145,7 +150,8 @@ DWORD InjectedFailure(Acquisition kind, const char* function) noexcept {
   const Settings& settings = Current();
   const unsigned long number = paused ? 0 : ++passed;
   const bool atPoint = number != 0 && number == settings.point && settings.plant != "skip";
-  const bool fail = atPoint || (settings.kinds & (1u << static_cast<unsigned>(kind))) != 0;
+  const unsigned bit = 1u << static_cast<unsigned>(kind);
+  const bool fail = atPoint || (settings.kinds & bit) != 0 || (paused && (settings.warmUpKinds & bit) != 0);
   const KindInfo& info = InfoOf(kind);
   // Written before the call goes on, so a run that ends in it still says
   // where it was.

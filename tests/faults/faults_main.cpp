@@ -30,6 +30,12 @@ constexpr wchar_t kFaultsMessage[] = L"bmi-kalkulacka faults";
 LPARAM lastMarker = 0;
 
 LRESULT CALLBACK Answer(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR faultsMessage) {
+  // The planted "mute": once a failure has been injected, the window gives
+  // screen readers no tree of its own.
+  if (message == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT && faults::Planted("mute") &&
+      faults::FirstFailed() != 0) {
+    return 0;
+  }
   if (message == static_cast<UINT>(faultsMessage)) {
     switch (wParam) {
       case 0:

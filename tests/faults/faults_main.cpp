@@ -65,24 +65,24 @@ LRESULT CALLBACK Answer(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
 // The planted "no-room": a report's text is left without room on the screen
 // as its dialog is about to show.
 BOOL CALLBACK TakeRoom(HWND child, LPARAM) {
-  wchar_t text[16] = {};
-  GetWindowTextW(child, text, 16);
-  if (std::wcsncmp(text, L"Press OK", 8) == 0) SetWindowPos(child, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+  wchar_t text[4096] = {};
+  GetWindowTextW(child, text, 4096);
+  if (std::wcsstr(text, L"Press OK")) SetWindowPos(child, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
   return TRUE;
 }
 
 LRESULT CALLBACK WatchReports(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_ACTIVATE) {
-    const HWND window = reinterpret_cast<HWND>(wParam);
+  const auto& call = *reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+  if (code == HC_ACTION && (call.message == WM_INITDIALOG || call.message == WM_SHOWWINDOW)) {
     wchar_t name[16] = {};
-    GetClassNameW(window, name, 16);
-    if (std::wcscmp(name, L"#32770") == 0) EnumChildWindows(window, TakeRoom, 0);
+    GetClassNameW(call.hwnd, name, 16);
+    if (std::wcscmp(name, L"#32770") == 0) EnumChildWindows(call.hwnd, TakeRoom, 0);
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 void MainRoutine() {
-  if (faults::Planted("no-room")) SetWindowsHookExW(WH_CBT, WatchReports, nullptr, GetCurrentThreadId());
+  if (faults::Planted("no-room")) SetWindowsHookExW(WH_CALLWNDPROCRET, WatchReports, nullptr, GetCurrentThreadId());
   gui::RequireDerivedFormResource = true;
   testing_support::GrowWindowDcCache();
   app::Application.Initialize();

@@ -204,9 +204,9 @@ std::wstring ClassOf(HWND window) {
 
 // The names of the window's accessible children, top to bottom, as its
 // layout gives them; the last, the result panel's, depends on what it shows.
-const char* const kTreeNames[] = {"",          "BMI kalkulačka", "Tvoje meno:", "Tvoje meno:", "Váha v kg",
-                                  "Váha v kg", "muž",            "Výška v cm",  "Výška v cm",  "žena",
-                                  "vypočítaj", "nové",           "koniec"};
+const char* const kTreeNames[] = {"",      "BMI kalkulačka", "Tvoje meno:", "Tvoje meno:", "Váha v kg", "Váha v kg",
+                                  "muž",   "Výška v cm",     "Výška v cm",  "žena",        "vypočítaj", "nové",
+                                  "koniec"};
 constexpr int kUiaNamePropertyId = 30005;  // UIA_NamePropertyId
 
 struct Reading {
@@ -288,7 +288,8 @@ Reading ReadTree(HWND form) {
     } else if (child.vt == VT_I4) {
       named = root->get_accName(child, &name);
     }
-    if (FAILED(named) && reading.problem.empty()) reading.problem = "the name of child " + std::to_string(i + 1) + ": " + Hex(named);
+    if (FAILED(named) && reading.problem.empty())
+      reading.problem = "the name of child " + std::to_string(i + 1) + ": " + Hex(named);
     reading.names.push_back(FAILED(named) ? "(no name)" : TakeText(name));
     VariantClear(&child);
   }
@@ -376,6 +377,29 @@ struct Point {
   std::string kind;
   std::string function;
   bool failed = false;
+};
+
+// What parts of the walk took, for its last lines: the warm-ups, the screen
+// reader's readings, the counts.
+struct Spent {
+  double seconds = 0;
+  unsigned long times = 0;
+};
+Spent spentWarmingUp, spentReading, spentMeasuring;
+
+class Timed {
+ public:
+  explicit Timed(Spent& into) : spent(into) {}
+  ~Timed() {
+    spent.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++spent.times;
+  }
+  Timed(const Timed&) = delete;
+  Timed& operator=(const Timed&) = delete;
+
+ private:
+  Spent& spent;
+  const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
 // The warm-up's acquisitions of the last log read, in order.
@@ -524,6 +548,7 @@ class Session {
   unsigned long FirstFailed() { return static_cast<unsigned long>(Ask(kFirstFailed).value_or(0)); }
 
   Counts Measure() {
+    const Timed timed(spentMeasuring);
     Counts counts;
     counts.handles = HandleCount(process);
     // Counting by probing Wine's tables takes long under emulation.
@@ -550,7 +575,8 @@ class Session {
         GetWindowRect(report, &dialog);
         // A text without room on the screen, or outside its dialog, is not
         // read: it does not name the failure.
-        const bool readable = IsWindowVisible(child) && IntersectRect(&shown, &area, &dialog) && EqualRect(&shown, &area);
+        const bool readable =
+            IsWindowVisible(child) && IntersectRect(&shown, &area, &dialog) && EqualRect(&shown, &area);
         text = (readable ? "" : kNoRoom) + childText;
       }
       ok = program->ChildButton(report, "OK");
@@ -639,7 +665,11 @@ class Session {
   // A reading where no failure has come yet must give the window as laid
   // out; one during or after a failure must come back.
   void LetScreenReaderRead(Run& run) {
-    const std::optional<Reading> reading = ReadAsScreenReader(main);
+    std::optional<Reading> reading;
+    {
+      const Timed timed(spentReading);
+      reading = ReadAsScreenReader(main);
+    }
     if (!reading) {
       Fail("a screen reader's reading of the window did not come back within " +
            std::to_string(e2e::Deadline(kReadMs) / 1000) + " s");
@@ -857,6 +887,7 @@ Run Session::Walk(const Expectation& expect) {
     // program keeps after its first report (the system's caches) is in the
     // counts before every command.
     if (commandsLeft) {
+      const Timed timed(spentWarmingUp);
       if (!Ask(kWarmUp, 1)) Fail("the program did not start its warm-up");
       warmingUp = true;
       const std::size_t reportsBefore = run.reports.size();
@@ -1002,8 +1033,14 @@ bool Names(const std::string& text, const std::string& function, const std::stri
 void JudgePoint(unsigned long number, unsigned long initialized, Run& run, bool plainReport = false) {
   const auto shortfall = [&](const std::string& what) { run.shortfalls.push_back(what); };
   const Point* failed = FailedPoint(number, run);
+  // No point is out of reach by design: a run follows the count run's
+  // session up to its point, so it passes every acquisition the count run
+  // passed before it (the plain report's walk leaves out its
+  // TaskDialogIndirect, which fails throughout there). A point the run did
+  // not reach is one the walk did not check.
   if (!failed) {
-    shortfall("not reached: the session passed " + std::to_string(run.passed) + " acquisitions, and this one never failed");
+    shortfall("not reached: the session passed " + std::to_string(run.passed) +
+              " acquisitions, and this one never failed");
     if (run.exitCode && *run.exitCode != 0) {
       shortfall("ended with exit code " + std::to_string(*run.exitCode) + " without a failure");
     }
@@ -1124,8 +1161,8 @@ bool Shows(const Plant& plant, unsigned long number, const Run& run) {
 // (CreateProcessW failing with error 1359, a sign of this machine's Wine:
 // tests/wine-environment-signs.txt) is made once more, that run alone, and
 // the walk says so.
-Run Attempt(const std::string& label, const std::string& faults, const std::wstring& logPath,
-            const std::string& plant, const Expectation& expect, unsigned long& madeAgain) {
+Run Attempt(const std::string& label, const std::string& faults, const std::wstring& logPath, const std::string& plant,
+            const Expectation& expect, unsigned long& madeAgain) {
   for (int attempt = 1;; ++attempt) {
     std::unique_ptr<Session> session;
     try {
@@ -1293,7 +1330,9 @@ int wmain(int argc, wchar_t** argv) {
     const bool reached = FailedPoint(number, run) != nullptr;
     if (!reached) notReached.push_back(number);
     const std::string where = (point ? point->function + " (" + point->kind + ")" : std::string("?")) + ", " +
-                              (!reached ? "not reached" : run.failedIn ? NameOf(*run.failedIn) : "closing");
+                              (!reached       ? "not reached"
+                               : run.failedIn ? NameOf(*run.failedIn)
+                                              : "closing");
     if (plant && Shows(*plant, number, run)) {
       const bool found = std::any_of(run.shortfalls.begin(), run.shortfalls.end(),
                                      [&](const std::string& what) { return Contains(what, plant->finding); });
@@ -1332,14 +1371,16 @@ int wmain(int argc, wchar_t** argv) {
       expect.singlePoint = true;
       expect.point = number;
       expect.reference = &plainReport;
-        Run run = Attempt("plain report, point " + std::to_string(number),
+      Run run = Attempt("plain report, point " + std::to_string(number),
                         "kinds=task-dialog;point=" + std::to_string(number), logPath, "", expect, madeAgain);
       JudgePoint(number, initialized, run, true);
       ++plainWalked;
       const bool reached = FailedPoint(number, run) != nullptr;
       if (!reached) notReached.push_back(number);
       const std::string where = (point ? point->function + " (" + point->kind + ")" : std::string("?")) + ", " +
-                                (!reached ? "not reached" : run.failedIn ? NameOf(*run.failedIn) : "closing");
+                                (!reached       ? "not reached"
+                                 : run.failedIn ? NameOf(*run.failedIn)
+                                                : "closing");
       if (run.shortfalls.empty()) {
         ++plainSurvived;
         std::printf("faults: plain report, point %lu %s: survived\n", number, where.c_str());
@@ -1355,8 +1396,8 @@ int wmain(int argc, wchar_t** argv) {
   unsigned long kindsFailed = 0;
   if (kinds && !planted) {
     for (const char* kind : kKinds) {
-      Run run = Attempt(std::string("every ") + kind, std::string("kinds=") + kind, logPath, "", Expectation{},
-                        madeAgain);
+      Run run =
+          Attempt(std::string("every ") + kind, std::string("kinds=") + kind, logPath, "", Expectation{}, madeAgain);
       JudgeKinds(initialized, run);
       const auto failedCalls = std::count_if(run.log.begin(), run.log.end(), [](const Point& p) { return p.failed; });
       std::printf(
@@ -1370,6 +1411,9 @@ int wmain(int argc, wchar_t** argv) {
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("faults: %.0f s\n", seconds);
+  std::printf("faults: of which %lu warm-ups %.0f s, %lu readings by the screen reader %.0f s, %lu counts %.0f s\n",
+              spentWarmingUp.times, spentWarmingUp.seconds, spentReading.times, spentReading.seconds,
+              spentMeasuring.times, spentMeasuring.seconds);
   std::string unreached;
   for (unsigned long number : notReached) unreached += " " + std::to_string(number);
   std::printf("faults: not reached:%s\n", unreached.empty() ? " none" : unreached.c_str());

@@ -74,8 +74,8 @@ const KindInfo& InfoOf(gui::Acquisition kind) {
 }
 
 struct Settings {
-  unsigned long point = 0;  // 0: no single point
-  unsigned kinds = 0;       // bit per Acquisition value
+  unsigned long point = 0;   // 0: no single point
+  unsigned kinds = 0;        // bit per Acquisition value
   unsigned warmUpKinds = 0;  // the same, failing during the warm-up only
   std::string plant;
   HANDLE log = INVALID_HANDLE_VALUE;

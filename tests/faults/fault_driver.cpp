@@ -7,21 +7,34 @@
 // initialised); a failure during a command reaches the report with a message
 // that names what failed, the fields keep their texts, the handles, GDI and
 // USER objects return to their counts before the command, and the next
-// computation draws the right result.
+// computation draws the right result. A screen reader's client reads the
+// window's accessible tree and the result panel after every step, so what
+// the program acquires to answer it is walked too.
+//
+// The counts are taken once the program has answered one report (the
+// warm-up, with the switch paused), so a command leaves them as they were
+// with no allowance: the session without failures must not grow them, and
+// neither may a command that failed, the computation after it, or a start-up
+// that went on after a failure.
 //
 //   fault_driver [--points FIRST-LAST] [--no-points] [--no-kinds] [--planted]
 //
 // One line per point, then "faults: K points, S survived". --points limits
 // the walk to those points, --no-points leaves it out (the plain report's
 // points and the kinds still run), --no-kinds leaves out the kinds.
-// --planted runs the program with a planted leak on every failure path (the
-// points of the commands unless --points says otherwise) and exits 0 only
-// when the walk catches it at every point that failed during a command.
+// --planted runs the program with a planted fault at each point (the points
+// of the commands unless --points says otherwise), the faults in turn: a
+// lost GDI object, USER object or kernel handle at the failure, a GDI object
+// lost at every acquisition after it, a report without room for its text, a
+// window that gives screen readers no tree once it has failed, a point
+// passed without failing. It exits 0 only when the walk finds each
+// fault, by its own finding, at every point where the fault shows.
 #include "../e2e/harness.h"
 
 #include "gui/win32.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +48,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../e2e/panels.h"
@@ -45,10 +59,20 @@ const DWORD kStepDeadlineMs = e2e::Deadline(30000);
 constexpr DWORD kPollMs = 5;
 constexpr DWORD kAskMs = 500;
 constexpr DWORD kMeasureMs = 180000;
+constexpr DWORD kReadMs = 30000;  // a screen reader's reading of the window
 constexpr wchar_t kFaultsMessage[] = L"bmi-kalkulacka faults";
 constexpr DWORD kStartUpFailureExitCode = 217;
 
-enum Question : WPARAM { kGdi = 0, kUser = 1, kWindowDcs = 2, kPassed = 3, kFirstFailed = 4, kMark = 5, kMarker = 6 };
+enum Question : WPARAM {
+  kGdi = 0,
+  kUser = 1,
+  kWindowDcs = 2,
+  kPassed = 3,
+  kFirstFailed = 4,
+  kMark = 5,
+  kMarker = 6,
+  kWarmUp = 7
+};
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
 
@@ -97,6 +121,30 @@ struct Counts {
 std::string Describe(const Counts& counts) {
   return "handles " + std::to_string(counts.handles) + ", gdi " + std::to_string(counts.gdi) + ", user " +
          std::to_string(counts.user) + ", window DCs " + std::to_string(counts.windowDcs);
+}
+
+// The kinds the walk measures, as its findings name them.
+struct CountKind {
+  const char* name;
+  long Counts::*member;
+};
+constexpr CountKind kCountKinds[] = {{"kernel handles", &Counts::handles},
+                                     {"GDI objects", &Counts::gdi},
+                                     {"USER objects", &Counts::user},
+                                     {"window DCs in use", &Counts::windowDcs}};
+
+// One finding per kind that `after` holds more of than `before`, with no
+// allowance: "leak of GDI objects in compute: +1 (before …, after …)".
+std::vector<std::string> Leaks(const Counts& before, const Counts& after, const std::string& where) {
+  std::vector<std::string> found;
+  for (const CountKind& kind : kCountKinds) {
+    const long grown = after.*kind.member - before.*kind.member;
+    if (grown > 0) {
+      found.push_back(std::string("leak of ") + kind.name + " in " + where + ": +" + std::to_string(grown) +
+                      " (before " + Describe(before) + "; after " + Describe(after) + ")");
+    }
+  }
+  return found;
 }
 
 // The process's handles. Wine's GetProcessHandleCount answers 0, so there
@@ -150,6 +198,179 @@ std::wstring ClassOf(HWND window) {
   return name;
 }
 
+// ---------------------------------------------------------------------------
+// A screen reader's session: what a client of Active Accessibility and UI
+// Automation reads of the window while the walk drives it.
+
+// The names of the window's accessible children, top to bottom, as its
+// layout gives them; the last, the result panel's, depends on what it shows.
+const char* const kTreeNames[] = {"",      "BMI kalkulačka", "Tvoje meno:", "Tvoje meno:", "Váha v kg", "Váha v kg",
+                                  "muž",   "Výška v cm",     "Výška v cm",  "žena",        "vypočítaj", "nové",
+                                  "koniec"};
+constexpr int kUiaNamePropertyId = 30005;  // UIA_NamePropertyId
+
+struct Reading {
+  std::string problem;             // empty when everything was read
+  std::vector<std::string> names;  // the tree's children
+  std::string panelUia;            // the panel's name through UI Automation
+  bool panelWindow = false;        // the panel has a window of its own
+};
+
+std::string Hex(HRESULT result) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(result));
+  return text;
+}
+
+std::string TakeText(BSTR text) {
+  std::string result = text ? e2e::Narrow(std::wstring_view(text, SysStringLen(text))) : std::string();
+  SysFreeString(text);
+  return result;
+}
+
+// UI Automation's flat client functions, looked up at run time (there is no
+// import library for them here).
+struct UiaFunctions {
+  HRESULT(WINAPI* nodeFromHandle)(HWND, void**) = nullptr;
+  HRESULT(WINAPI* getPropertyValue)(void*, int, VARIANT*) = nullptr;
+  BOOL(WINAPI* nodeRelease)(void*) = nullptr;
+};
+
+const UiaFunctions& Uia() {
+  static const UiaFunctions functions = [] {
+    UiaFunctions found;
+    if (HMODULE module = LoadLibraryW(L"uiautomationcore.dll")) {
+      found.nodeFromHandle = reinterpret_cast<decltype(found.nodeFromHandle)>(
+          reinterpret_cast<void*>(GetProcAddress(module, "UiaNodeFromHandle")));
+      found.getPropertyValue = reinterpret_cast<decltype(found.getPropertyValue)>(
+          reinterpret_cast<void*>(GetProcAddress(module, "UiaGetPropertyValue")));
+      found.nodeRelease = reinterpret_cast<decltype(found.nodeRelease)>(
+          reinterpret_cast<void*>(GetProcAddress(module, "UiaNodeRelease")));
+    }
+    return found;
+  }();
+  return functions;
+}
+
+// Reads the form's tree (its client object, the children, their names) and
+// the panel's name through UI Automation. Runs on a thread of its own.
+Reading ReadTree(HWND form) {
+  Reading reading;
+  IAccessible* root = nullptr;
+  HRESULT result = AccessibleObjectFromWindow(form, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&root));
+  if (FAILED(result) || !root) {
+    reading.problem = "AccessibleObjectFromWindow: " + Hex(result);
+    return reading;
+  }
+  LONG count = 0;
+  result = root->get_accChildCount(&count);
+  std::vector<VARIANT> found(static_cast<std::size_t>(std::max(count, 0L)));
+  LONG obtained = 0;
+  if (SUCCEEDED(result) && count > 0) result = AccessibleChildren(root, 0, count, found.data(), &obtained);
+  if (FAILED(result)) reading.problem = "the tree's children: " + Hex(result);
+  HWND panel = nullptr;
+  for (LONG i = 0; i < obtained; ++i) {
+    VARIANT& child = found[static_cast<std::size_t>(i)];
+    BSTR name = nullptr;
+    HRESULT named = E_FAIL;
+    if (child.vt == VT_DISPATCH && child.pdispVal) {
+      IAccessible* object = nullptr;
+      named = child.pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&object));
+      if (SUCCEEDED(named)) {
+        VARIANT self;
+        VariantInit(&self);
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        named = object->get_accName(self, &name);
+        if (i + 1 == obtained) WindowFromAccessibleObject(object, &panel);
+        object->Release();
+      }
+    } else if (child.vt == VT_I4) {
+      named = root->get_accName(child, &name);
+    }
+    if (FAILED(named) && reading.problem.empty())
+      reading.problem = "the name of child " + std::to_string(i + 1) + ": " + Hex(named);
+    reading.names.push_back(FAILED(named) ? "(no name)" : TakeText(name));
+    VariantClear(&child);
+  }
+  root->Release();
+  // Without a window of its own (the form draws it when the window could
+  // not be made) the panel has no UI Automation element of its own either.
+  reading.panelWindow = panel != nullptr;
+  if (!panel) return reading;
+  const UiaFunctions& uia = Uia();
+  if (!uia.nodeFromHandle || !uia.getPropertyValue || !uia.nodeRelease) {
+    if (reading.problem.empty()) reading.problem = "no UI Automation client here";
+    return reading;
+  }
+  void* node = nullptr;
+  result = uia.nodeFromHandle(panel, &node);
+  if (FAILED(result) || !node) {
+    if (reading.problem.empty()) reading.problem = "UiaNodeFromHandle(panel): " + Hex(result);
+    return reading;
+  }
+  VARIANT value;
+  VariantInit(&value);
+  result = uia.getPropertyValue(node, kUiaNamePropertyId, &value);
+  if (SUCCEEDED(result) && value.vt == VT_BSTR) {
+    reading.panelUia = e2e::Narrow(std::wstring_view(value.bstrVal, SysStringLen(value.bstrVal)));
+  } else if (reading.problem.empty()) {
+    reading.problem = "UiaGetPropertyValue(panel, name): " + Hex(result);
+  }
+  VariantClear(&value);
+  uia.nodeRelease(node);
+  return reading;
+}
+
+// The reading on a thread of its own, so a program that does not answer
+// cannot hold the walk: nothing when it did not come back within the time.
+std::optional<Reading> ReadAsScreenReader(HWND form) {
+  struct Shared {
+    std::atomic<bool> done{false};
+    Reading reading;
+  };
+  auto shared = std::make_shared<Shared>();
+  std::thread reader([form, shared] {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    shared->reading = ReadTree(form);
+    if (SUCCEEDED(com)) CoUninitialize();
+    shared->done = true;
+  });
+  const ULONGLONG deadline = GetTickCount64() + e2e::Deadline(kReadMs);
+  while (!shared->done && GetTickCount64() < deadline) Sleep(kPollMs);
+  if (!shared->done) {
+    reader.detach();  // it ends with the program's process
+    return std::nullopt;
+  }
+  reader.join();
+  return shared->reading;
+}
+
+// What is wrong with a reading of a window that works: the layout's names,
+// the panel's name the same for both clients and, when given, the text it
+// must show.
+std::string Misread(const Reading& reading, const std::string* panelText = nullptr) {
+  if (!reading.problem.empty()) return reading.problem;
+  if (reading.names.size() != std::size(kTreeNames) + 1) {
+    return std::to_string(reading.names.size()) + " children, the layout has " +
+           std::to_string(std::size(kTreeNames) + 1);
+  }
+  for (std::size_t i = 0; i < std::size(kTreeNames); ++i) {
+    if (reading.names[i] != kTreeNames[i]) {
+      return "child " + std::to_string(i + 1) + " named \"" + reading.names[i] + "\", laid out as \"" + kTreeNames[i] +
+             "\"";
+    }
+  }
+  if (reading.panelWindow && reading.names.back() != reading.panelUia) {
+    return "the panel is \"" + reading.names.back() + "\" to Active Accessibility, \"" + reading.panelUia +
+           "\" to UI Automation";
+  }
+  if (panelText && reading.names.back() != *panelText) {
+    return "the panel reads \"" + reading.names.back() + "\", it shows \"" + *panelText + "\"";
+  }
+  return "";
+}
+
 // One acquisition of the log: its number, kind and function.
 struct Point {
   unsigned long number = 0;
@@ -157,6 +378,35 @@ struct Point {
   std::string function;
   bool failed = false;
 };
+
+// What parts of the walk took, for its last lines: the warm-ups, the screen
+// reader's readings, the counts.
+struct Spent {
+  double seconds = 0;
+  unsigned long times = 0;
+};
+Spent spentWarmingUp, spentReading, spentMeasuring;
+
+class Timed {
+ public:
+  explicit Timed(Spent& into) : spent(into) {}
+  ~Timed() {
+    spent.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++spent.times;
+  }
+  Timed(const Timed&) = delete;
+  Timed& operator=(const Timed&) = delete;
+
+ private:
+  Spent& spent;
+  const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+
+// The warm-up's acquisitions of the last log read, in order.
+std::vector<std::string>& warmUpFunctions() {
+  static std::vector<std::string> functions;
+  return functions;
+}
 
 // Where the last log read marked the application initialised: a start-up
 // failure after this point is reported before the program ends.
@@ -167,20 +417,27 @@ unsigned long& initializedAt() {
 
 std::vector<Point> ReadLog(const std::wstring& path) {
   std::vector<Point> points;
+  warmUpFunctions().clear();
   std::ifstream file(std::filesystem::path(path), std::ios::binary);
   std::string line;
   while (std::getline(file, line)) {
     std::istringstream fields(line);
     Point point;
-    std::string failed;
     if (fields >> point.number >> point.kind >> point.function) {
       if (point.kind == "mark") {
         if (point.function == "initialized") initializedAt() = point.number;
         continue;
       }
-      fields >> failed;
-      point.failed = failed == "failed";
-      points.push_back(point);
+      bool warmUp = false;
+      for (std::string flag; fields >> flag;) {
+        point.failed = point.failed || flag == "failed";
+        warmUp = warmUp || flag == "warm-up";
+      }
+      if (warmUp) {
+        warmUpFunctions().push_back(point.function);
+      } else {
+        points.push_back(point);
+      }
     }
   }
   return points;
@@ -210,6 +467,9 @@ struct Run {
   unsigned long startUpPoints = 0;            // acquisitions passed once the window is up
   std::optional<Step> endedIn;                // the step in which the program ended, before "koniec"
   std::map<Step, unsigned long> passedAfter;  // acquisitions passed by the end of each command
+  std::optional<Counts> afterCompute;         // the counts once the session has computed
+  std::vector<std::string> warmUp;            // the warm-up's acquisitions
+  std::optional<Reading> lastReading;         // the screen reader's last reading
 };
 
 struct Expectation {
@@ -219,17 +479,15 @@ struct Expectation {
   // under emulation).
   unsigned long point = 0;
   const struct Run* reference = nullptr;
-  // Growth that the count run showed per command, allowed in the others.
-  const std::map<Step, Counts>* allowed = nullptr;
   bool singlePoint = false;
 };
 
 class Session {
  public:
-  Session(const std::string& faults, const std::wstring& logPath, bool plantLeak) : log(logPath) {
+  Session(const std::string& faults, const std::wstring& logPath, const std::string& plant) : log(logPath) {
     SetEnvironmentVariableW(L"BMI_FAULTS", e2e::Widen(faults).c_str());
     SetEnvironmentVariableW(L"BMI_FAULTS_LOG", log.c_str());
-    SetEnvironmentVariableW(L"BMI_FAULTS_PLANT", plantLeak ? L"leak" : nullptr);
+    SetEnvironmentVariableW(L"BMI_FAULTS_PLANT", plant.empty() ? nullptr : e2e::Widen(plant).c_str());
     DeleteFileW(log.c_str());
     e2e::LaunchOptions options;
     options.program = ToWindowsPath(BMI_FAULTS_PROGRAM);
@@ -290,6 +548,7 @@ class Session {
   unsigned long FirstFailed() { return static_cast<unsigned long>(Ask(kFirstFailed).value_or(0)); }
 
   Counts Measure() {
+    const Timed timed(spentMeasuring);
     Counts counts;
     counts.handles = HandleCount(process);
     // Counting by probing Wine's tables takes long under emulation.
@@ -310,9 +569,15 @@ class Session {
         const std::string childText = program->Text(child);
         if (childText.find("Press OK") == std::string::npos) continue;
         RECT area{};
+        RECT dialog{};
+        RECT shown{};
         GetWindowRect(child, &area);
-        // A text without room on the screen is not shown.
-        text = (IsWindowVisible(child) && area.bottom > area.top && area.right > area.left ? "" : kNoRoom) + childText;
+        GetWindowRect(report, &dialog);
+        // A text without room on the screen, or outside its dialog, is not
+        // read: it does not name the failure.
+        const bool readable =
+            IsWindowVisible(child) && IntersectRect(&shown, &area, &dialog) && EqualRect(&shown, &area);
+        text = (readable ? "" : kNoRoom) + childText;
       }
       ok = program->ChildButton(report, "OK");
     } catch (const std::exception&) {
@@ -347,6 +612,7 @@ class Session {
   // its loop, answering every report with OK on the way. False when the
   // program ended.
   bool Drive(const std::function<void()>& input, Run& run) {
+    bool read = false;
     input();
     const LPARAM marker = ++markers;
     if (!PostMessageW(main, faultsMessage, kMark, marker)) Fail("PostMessageW(marker) failed");
@@ -373,6 +639,13 @@ class Session {
         Sleep(kPollMs);
         continue;
       }
+      if (!read) {
+        // The screen reader reads what the step left; what it makes the
+        // program do (a report, a repaint) is waited for as the step's.
+        read = true;
+        LetScreenReaderRead(run);
+        continue;
+      }
       // The handler has returned or a report's loop runs; a repaint still
       // to come may fail too.
       program->Settle();
@@ -386,6 +659,26 @@ class Session {
         continue;
       }
       return true;
+    }
+  }
+
+  // A reading where no failure has come yet must give the window as laid
+  // out; one during or after a failure must come back.
+  void LetScreenReaderRead(Run& run) {
+    std::optional<Reading> reading;
+    {
+      const Timed timed(spentReading);
+      reading = ReadAsScreenReader(main);
+    }
+    if (!reading) {
+      Fail("a screen reader's reading of the window did not come back within " +
+           std::to_string(e2e::Deadline(kReadMs) / 1000) + " s");
+    }
+    run.lastReading = *reading;
+    const std::optional<LRESULT> failed = Ask(kFirstFailed);
+    if (failed && *failed == 0 && !warmingUp) {
+      const std::string wrong = Misread(*reading);
+      if (!wrong.empty()) run.shortfalls.push_back("the screen reader read, with no failure yet: " + wrong);
     }
   }
 
@@ -432,11 +725,17 @@ class Session {
             run)) {
       return false;
     }
-    const auto same = program->PanelShows(e2e::ResultPanel(e2e::Score("22.85"), "Máš normálnu váhu,Peter , drž sa..."),
-                                          "after-fault");
+    const char advice[] = "Máš normálnu váhu,Peter , drž sa...";
+    const auto same = program->PanelShows(e2e::ResultPanel(e2e::Score("22.85"), advice), "after-fault");
     if (!same) {
       run.shortfalls.push_back(std::string("the computation after the failure in ") + NameOf(step) + ": " +
                                same.message());
+    }
+    // And a screen reader reads it.
+    const std::string spoken = std::string(e2e::kHeading) + e2e::Score("22.85") + "\n" + advice;
+    const std::string wrong = run.lastReading ? Misread(*run.lastReading, &spoken) : "nothing was read";
+    if (!wrong.empty()) {
+      run.shortfalls.push_back(std::string("the screen reader after the failure in ") + NameOf(step) + ": " + wrong);
     }
     return true;
   }
@@ -448,6 +747,7 @@ class Session {
   HANDLE process = nullptr;
   HWND main = nullptr;
   LPARAM markers = 0;
+  bool warmingUp = false;
   HWND edit1 = nullptr, edit2 = nullptr, edit3 = nullptr, button1 = nullptr, button3 = nullptr, radio1 = nullptr,
        radio2 = nullptr;
 };
@@ -561,12 +861,17 @@ std::string Joined(const std::vector<std::string>& texts) {
 Run Session::Walk(const Expectation& expect) {
   Run run;
   const auto shortfall = [&](const std::string& what) { run.shortfalls.push_back(what); };
+  const auto shortfalls = [&](const std::vector<std::string>& what) {
+    run.shortfalls.insert(run.shortfalls.end(), what.begin(), what.end());
+  };
   bool commandsLeft = true;
   const auto ended = [&](Step step) {
     run.endedIn = step;
     run.exitCode = program->WaitForExit(kStepDeadlineMs);
     if (!run.failedIn) run.failedIn = step;
   };
+  // Every kind failing: each command is judged as the failed one.
+  const bool everyCommandFails = !expect.countRun && expect.point == 0;
   try {
     // Start-up.
     const bool up = StartUp(run);
@@ -578,11 +883,51 @@ Run Session::Walk(const Expectation& expect) {
       return run;
     }
 
-    // A failure in start-up that the program went on from (the creation
-    // handler's): the window must work all the same.
-    if (run.failedIn == Step::kStartUp && expect.singlePoint) {
-      if (!Recover(Step::kStartUp, run)) ended(Step::kStartUp);
+    // The warm-up: the report once, with the switch paused, so what a
+    // program keeps after its first report (the system's caches) is in the
+    // counts before every command.
+    if (commandsLeft) {
+      const Timed timed(spentWarmingUp);
+      if (!Ask(kWarmUp, 1)) Fail("the program did not start its warm-up");
+      warmingUp = true;
+      const std::size_t reportsBefore = run.reports.size();
+      const bool on = RunCommand(Step::kReport, run);
+      warmingUp = false;
+      run.reports.resize(std::min(run.reports.size(), reportsBefore));
+      if (!on) {
+        ended(Step::kReport);
+        commandsLeft = false;
+      } else if (!Ask(kWarmUp, 0)) {
+        Fail("the program did not end its warm-up");
+      }
+      ReadLog(log);
+      run.warmUp = warmUpFunctions();
+    }
+
+    // After a failure in start-up that the program went on from (the
+    // creation handler's), and the warm-up, the computation works and keeps
+    // nothing, and the counts are at most those of the session without
+    // failures once it had answered its report and computed. A call that degrades by design has the system's stand-in,
+    // which the system loads once and keeps (the default icon): that run is
+    // not held to the session's counts.
+    if (run.failedIn == Step::kStartUp && expect.singlePoint && commandsLeft) {
       commandsLeft = false;
+      const Counts before = Measure();
+      if (!Recover(Step::kStartUp, run)) {
+        ended(Step::kStartUp);
+      } else {
+        const Counts recovered = Measure();
+        shortfalls(Leaks(before, recovered, "the computation after the failure in start-up"));
+        const Run* reference = expect.reference;
+        const std::vector<Point> points = ReadLog(log);
+        const bool standIn = std::any_of(points.begin(), points.end(), [&](const Point& point) {
+          return point.failed && point.number == expect.point && kDegradesByDesign.count(point.function) != 0;
+        });
+        if (reference && reference->afterCompute && !standIn) {
+          shortfalls(Leaks(*reference->afterCompute, recovered,
+                           "start-up and the computation after it, against the session without failures"));
+        }
+      }
     }
 
     for (Step step : kCommands) {
@@ -597,28 +942,21 @@ Run Session::Walk(const Expectation& expect) {
         break;
       }
       const Counts after = measure ? Measure() : Counts{};
+      if (step == Step::kCompute && measure) run.afterCompute = after;
       run.passedAfter[step] = static_cast<unsigned long>(Ask(kPassed).value_or(0));
       run.growth[step] = Counts{after.handles - before.handles, after.gdi - before.gdi, after.user - before.user,
                                 after.windowDcs - before.windowDcs};
       if (!failedBefore && FirstFailed() != 0 && !run.failedIn) run.failedIn = step;
-      if (expect.countRun) continue;
+      const bool failedHere = run.failedIn == step || everyCommandFails;
 
-      // Leaks: the counts return to their values before the command, but
-      // for what the same command kept in the run without failures.
-      if (expect.allowed && run.failedIn == step && !measure) {
+      // Leaks: after the warm-up no command grows the counts, failed or not.
+      if (measure) shortfalls(Leaks(before, after, NameOf(step)));
+      if (run.failedIn == step && !measure) {
         shortfall(std::string("failed in ") + NameOf(step) + ", where the count run did not pass it: not measured");
       }
-      if (expect.allowed && run.failedIn == step && measure) {
-        const Counts allowed = expect.allowed->count(step) ? expect.allowed->at(step) : Counts{};
-        const Counts& grown = run.growth[step];
-        if (grown.handles > allowed.handles || grown.gdi > allowed.gdi || grown.user > allowed.user ||
-            grown.windowDcs > allowed.windowDcs) {
-          shortfall(std::string("leak in ") + NameOf(step) + ": before " + Describe(before) + ", after " +
-                    Describe(after));
-        }
-      }
+      if (expect.countRun) continue;
       // The fields keep what the user typed.
-      if (run.failedIn == step) {
+      if (failedHere) {
         const auto expected = FieldsAfter(step, fieldsBefore);
         const auto seen = Fields();
         if (seen != expected) {
@@ -630,7 +968,13 @@ Run Session::Walk(const Expectation& expect) {
         shortfall(std::string("no report in ") + NameOf(step));
       }
       if (run.failedIn == step && expect.singlePoint) {
-        if (!Recover(step, run)) ended(step);
+        if (!Recover(step, run)) {
+          ended(step);
+        } else {
+          // The computation after the failure keeps nothing either.
+          const Counts recovered = Measure();
+          shortfalls(Leaks(after, recovered, std::string("the computation after the failure in ") + NameOf(step)));
+        }
         break;  // the rest of the session is the same program, shown working
       }
     }
@@ -669,26 +1013,42 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 // the plain report's own: the report may go on without what failed (its
 // symbol, its measured layout) as long as it shows its text, and one that
 // cannot be made at all ends the program with 0, as any answer but OK does.
+// Whether the run's failure was its point's: the log has the point failed.
+const Point* FailedPoint(unsigned long number, const Run& run) {
+  for (const Point& point : run.log) {
+    if (point.failed && point.number == number) return &point;
+  }
+  return nullptr;
+}
+
+// A report that names what failed, in a text that can be read: the call, or
+// the canvas's own failure for a surface that could not be made, or the
+// allocation.
+bool Names(const std::string& text, const std::string& function, const std::string& kind) {
+  if (text.rfind(kNoRoom, 0) == 0) return false;
+  return Contains(text, function + " failed (error ") || Contains(text, "Canvas does not allow drawing") ||
+         (kind == "memory" && Contains(text, "Out of memory"));
+}
+
 void JudgePoint(unsigned long number, unsigned long initialized, Run& run, bool plainReport = false) {
   const auto shortfall = [&](const std::string& what) { run.shortfalls.push_back(what); };
-  const Point* failed = nullptr;
-  for (const Point& point : run.log) {
-    if (point.failed && point.number == number) failed = &point;
-  }
+  const Point* failed = FailedPoint(number, run);
+  // No point is out of reach by design: a run follows the count run's
+  // session up to its point, so it passes every acquisition the count run
+  // passed before it (the plain report's walk leaves out its
+  // TaskDialogIndirect, which fails throughout there). A point the run did
+  // not reach is one the walk did not check.
   if (!failed) {
+    shortfall("not reached: the session passed " + std::to_string(run.passed) +
+              " acquisitions, and this one never failed");
     if (run.exitCode && *run.exitCode != 0) {
       shortfall("ended with exit code " + std::to_string(*run.exitCode) + " without a failure");
     }
-    return;  // not reached in this run: the session passed fewer points
+    return;
   }
   const std::string& function = failed->function;
   const Step step = run.failedIn.value_or(Step::kClose);
-  // A report that names what failed: the call, or the canvas's own failure
-  // for a surface that could not be made, or the allocation.
-  const auto names = [&](const std::string& text) {
-    return Contains(text, function + " failed (error ") || Contains(text, "Canvas does not allow drawing") ||
-           (failed->kind == "memory" && Contains(text, "Out of memory"));
-  };
+  const auto names = [&](const std::string& text) { return Names(text, function, failed->kind); };
   bool named = false;
   for (const auto& text : run.reports) named = named || names(text);
   bool byDesign = kDegradesByDesign.count(function) != 0;
@@ -727,13 +1087,13 @@ void JudgePoint(unsigned long number, unsigned long initialized, Run& run, bool 
     if (*run.exitCode == kStartUpFailureExitCode) {
       if (number > initialized && !named) {
         shortfall(run.reports.empty() ? "ended with 217 without a report"
-                                      : "the start-up report does not name " + function);
+                                      : "no readable report naming " + function + " in start-up");
       }
       if (number <= initialized && !run.reports.empty()) {
         shortfall("a report before the application was initialised");
       }
     } else if (*run.exitCode == 0) {
-      if (!byDesign && !named) shortfall("start-up went on without a report naming " + function);
+      if (!byDesign && !named) shortfall("start-up went on with no readable report naming " + function);
     } else {
       shortfall("crashed: exit code " + std::to_string(*run.exitCode));
     }
@@ -745,7 +1105,7 @@ void JudgePoint(unsigned long number, unsigned long initialized, Run& run, bool 
     if (!byDesign && !named) {
       std::string seen;
       for (const auto& text : run.reports) seen += "\n      report: " + text.substr(0, text.find('\r'));
-      shortfall(std::string("no report naming ") + function + " in " + NameOf(step) + seen);
+      shortfall(std::string("no readable report naming ") + function + " in " + NameOf(step) + seen);
     }
   }
 }
@@ -764,10 +1124,121 @@ const char* const kKinds[] = {"window",   "window-class",  "dc",     "gdi-object
                               "icon",     "image-decoder", "dialog", "task-dialog", "task-dialog,dialog",
                               "subclass", "memory"};
 
+// The faults that --planted plants, one per point in turn, each with the
+// finding that must name it wherever it shows.
+struct Plant {
+  const char* name;     // BMI_FAULTS_PLANT (tests/faults/fault_switch.cpp)
+  const char* finding;  // a part of the shortfall that names it
+};
+constexpr Plant kPlants[] = {
+    {"gdi", "leak of GDI objects in "},
+    {"user", "leak of USER objects in "},
+    {"handle", "leak of kernel handles in "},
+    {"gdi-later", "leak of GDI objects in the computation after the failure"},
+    {"no-room", "no readable report naming "},
+    {"mute", "the screen reader after the failure in "},
+    {"skip", "not reached"},
+};
+
+// Where a planted fault shows in a run of its point: a lost object or a
+// mute window where the program went on after the failure (the closing
+// step, after which nothing is measured or read, aside); a report without
+// room where the failure needed one to be named; a skipped point everywhere.
+bool Shows(const Plant& plant, unsigned long number, const Run& run) {
+  const std::string name = plant.name;
+  if (name == "skip") return true;
+  const Point* failed = FailedPoint(number, run);
+  if (!failed) return false;
+  if (name == "no-room") {
+    const bool roomless = std::any_of(run.reports.begin(), run.reports.end(),
+                                      [](const std::string& text) { return text.rfind(kNoRoom, 0) == 0; });
+    return roomless && kDegradesByDesign.count(failed->function) == 0 && !run.endedDuringReport;
+  }
+  return run.failedIn.has_value() && !run.endedIn;
+}
+
+// Runs one session. A program that Wine could not make at all
+// (CreateProcessW failing with error 1359, a sign of this machine's Wine:
+// tests/wine-environment-signs.txt) is made once more, that run alone, and
+// the walk says so.
+Run Attempt(const std::string& label, const std::string& faults, const std::wstring& logPath, const std::string& plant,
+            const Expectation& expect, unsigned long& madeAgain) {
+  for (int attempt = 1;; ++attempt) {
+    std::unique_ptr<Session> session;
+    try {
+      session = std::make_unique<Session>(faults, logPath, plant);
+    } catch (const std::exception& failure) {
+      const std::string what = failure.what();
+      if (attempt == 1 && Contains(what, "CreateProcessW") && Contains(what, "(error 1359)")) {
+        std::printf("faults: %s: Wine could not make the program's process (error 1359); that run once more\n",
+                    label.c_str());
+        ++madeAgain;
+        continue;
+      }
+      Run run;
+      run.shortfalls.push_back("the run could not be made: " + what);
+      return run;
+    }
+    try {
+      return session->Walk(expect);
+    } catch (const std::exception& failure) {
+      Run run;
+      run.shortfalls.push_back(std::string("the run could not be made: ") + failure.what());
+      return run;
+    }
+  }
+}
+
+// What a pass with every acquisition of some kinds failing checks beyond
+// Walk's per command (leaks, fields, the session's report): no crash and
+// no hang; start-up ends with 217 (after a readable report naming a failed
+// call once the application is initialised), or the program runs and ends
+// with 0 (also at once, when a report's own handling failed), having named
+// a failed call in a readable report unless every failure degrades by
+// design.
+void JudgeKinds(unsigned long initialized, Run& run) {
+  if (!run.exitCode) {
+    run.shortfalls.push_back("did not end");
+    return;
+  }
+  if (*run.exitCode != 0 && *run.exitCode != kStartUpFailureExitCode) {
+    run.shortfalls.push_back("crashed: exit code " + std::to_string(*run.exitCode));
+    return;
+  }
+  std::vector<const Point*> failed;
+  for (const Point& point : run.log) {
+    if (point.failed) failed.push_back(&point);
+  }
+  const bool named = std::any_of(run.reports.begin(), run.reports.end(), [&](const std::string& text) {
+    return std::any_of(failed.begin(), failed.end(),
+                       [&](const Point* point) { return Names(text, point->function, point->kind); });
+  });
+  const bool needsNaming = std::any_of(failed.begin(), failed.end(), [&](const Point* point) {
+    return kDegradesByDesign.count(point->function) == 0 && point->number > initialized;
+  });
+  if (*run.exitCode == kStartUpFailureExitCode && run.failedIn == Step::kStartUp) {
+    if (!failed.empty() && failed.front()->number > initialized && !named) {
+      run.shortfalls.push_back("ended with 217 with no readable report naming a failed call");
+    }
+    if (!failed.empty() && failed.front()->number <= initialized && !run.reports.empty()) {
+      run.shortfalls.push_back("a report before the application was initialised");
+    }
+    return;
+  }
+  if (*run.exitCode == kStartUpFailureExitCode) {
+    run.shortfalls.push_back("ended with 217 after start-up");
+    return;
+  }
+  if (needsNaming && !named && !run.reports.empty()) {
+    run.shortfalls.push_back("no readable report names a failed call");
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   unsigned long first = 1;
   unsigned long last = 0;
   bool kinds = true;
@@ -794,30 +1265,38 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring folder = ToWindowsPath(BMI_FAULTS_OUTPUT_DIR);
   const std::wstring logPath = folder + L"\\faults.log";
   const auto start = std::chrono::steady_clock::now();
+  unsigned long madeAgain = 0;
 
   // The count run; its acquisitions stay in faults-count.log.
-  Run counted;
-  {
-    Session session("count", folder + L"\\faults-count.log", false);
-    Expectation expect;
-    expect.countRun = true;
-    counted = session.Walk(expect);
-  }
+  Expectation countRun;
+  countRun.countRun = true;
+  Run counted = Attempt("the count run", "count", folder + L"\\faults-count.log", "", countRun, madeAgain);
   const unsigned long initialized = initializedAt();
-  // The same with the plain report dialog in place of the task dialog, for
-  // what a first plain dialog keeps (the system's caches).
-  Run plainReport;
-  {
-    Session session("kinds=task-dialog", logPath, false);
-    Expectation expect;
-    expect.countRun = true;
-    plainReport = session.Walk(expect);
+  // The same with the plain report dialog in place of the task dialog.
+  Run plainReport = Attempt("the plain report's count run", "kinds=task-dialog", logPath, "", countRun, madeAgain);
+  // Every acquisition of the warm-up comes again in the session's report,
+  // so pausing the switch for it hides no point from the walk.
+  for (Run* run : {&counted, &plainReport}) {
+    const unsigned long reportEnd = run->passedAfter.count(Step::kReport) ? run->passedAfter.at(Step::kReport) : 0;
+    std::vector<std::string> report;
+    for (const Point& point : run->log) {
+      if (point.number > run->startUpPoints && point.number <= reportEnd) report.push_back(point.function);
+    }
+    if (run->warmUp.empty()) run->shortfalls.push_back("the warm-up acquired nothing");
+    for (const std::string& function : run->warmUp) {
+      if (std::find(report.begin(), report.end(), function) == report.end()) {
+        run->shortfalls.push_back("the warm-up acquires " + function + ", the report after it does not: not walked");
+      }
+    }
   }
-  if (!counted.shortfalls.empty() || counted.exitCode != 0u) {
-    std::printf("faults: the session without failures fell short:\n");
-    for (const auto& what : counted.shortfalls) std::printf("  %s\n", what.c_str());
-    std::printf("  exit code %s\n", counted.exitCode ? std::to_string(*counted.exitCode).c_str() : "none");
-    return 1;
+  for (const auto& [run, name] : {std::pair{&counted, "the session without failures"},
+                                  std::pair{&plainReport, "the session with the plain report"}}) {
+    if (!run->shortfalls.empty() || run->exitCode != 0u) {
+      std::printf("faults: %s fell short:\n", name);
+      for (const auto& what : run->shortfalls) std::printf("  %s\n", what.c_str());
+      std::printf("  exit code %s\n", run->exitCode ? std::to_string(*run->exitCode).c_str() : "none");
+      return 1;
+    }
   }
   const unsigned long points = counted.passed;
   PrintGrowth(counted, "count run");
@@ -825,47 +1304,54 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("faults: the session passes %lu injection points, %lu of them before the application is initialised\n",
               points, initialized);
   if (last == 0 || last > points) last = points;
-  // The planted leak shows only where the program goes on: the commands.
+  // The planted leaks show only where the program goes on: the commands.
   if (planted && first == 1) first = counted.startUpPoints + 1;
 
   unsigned long walked = 0;
   unsigned long survived = 0;
-  unsigned long notReached = 0;
-  unsigned long catchable = 0;  // failed during a command: a planted leak shows
-  unsigned long caught = 0;
+  std::vector<unsigned long> notReached;
+  std::map<std::string, std::pair<unsigned long, unsigned long>> plantShown;  // plant: shown, found
+  std::vector<std::string> plantMissed;
   for (unsigned long number = first; walkPoints && number <= last; ++number) {
     const Point* point = number <= counted.log.size() ? &counted.log[number - 1] : nullptr;
     Expectation expect;
-    const bool plain = point && point->function == "TaskDialogIndirect";
-    expect.allowed = plain ? &plainReport.growth : &counted.growth;
     expect.singlePoint = true;
     expect.point = number;
     expect.reference = &counted;
-    Run run;
-    try {
-      Session session("point=" + std::to_string(number), logPath, planted);
-      run = session.Walk(expect);
-      JudgePoint(number, initialized, run);
-    } catch (const std::exception& failure) {
-      run.shortfalls.push_back(std::string("the run could not be made: ") + failure.what());
-    }
+    const Plant* plant = planted ? &kPlants[(number - first) % std::size(kPlants)] : nullptr;
+    // Where the task dialog fails, the plain report stands in: the warm-up
+    // answers the plain one.
+    const bool plain = point && point->function == "TaskDialogIndirect";
+    Run run = Attempt("point " + std::to_string(number),
+                      "point=" + std::to_string(number) + (plain ? ";warm-up=task-dialog" : ""), logPath,
+                      plant ? plant->name : "", expect, madeAgain);
+    JudgePoint(number, initialized, run);
     ++walked;
-    const bool reached = std::any_of(run.log.begin(), run.log.end(), [](const Point& p) { return p.failed; });
-    if (!reached) ++notReached;
+    const bool reached = FailedPoint(number, run) != nullptr;
+    if (!reached) notReached.push_back(number);
     const std::string where = (point ? point->function + " (" + point->kind + ")" : std::string("?")) + ", " +
-                              (run.failedIn ? NameOf(*run.failedIn) : "not reached");
-    // A program that ended with its failure (one within a report's
-    // handling) takes the leak with it.
-    if (reached && run.failedIn && *run.failedIn != Step::kStartUp && !run.endedIn) {
-      ++catchable;
-      if (!run.shortfalls.empty()) ++caught;
+                              (!reached       ? "not reached"
+                               : run.failedIn ? NameOf(*run.failedIn)
+                                              : "closing");
+    if (plant && Shows(*plant, number, run)) {
+      const bool found = std::any_of(run.shortfalls.begin(), run.shortfalls.end(),
+                                     [&](const std::string& what) { return Contains(what, plant->finding); });
+      auto& [shown, foundCount] = plantShown[plant->name];
+      ++shown;
+      if (found) {
+        ++foundCount;
+      } else {
+        plantMissed.push_back("point " + std::to_string(number) + " " + where + ": the planted " + plant->name +
+                              " was not found (\"" + plant->finding + "…\")");
+      }
     }
+    const std::string planting = plant ? std::string(" [planted ") + plant->name + "]" : "";
     if (run.shortfalls.empty()) {
       ++survived;
-      std::printf("faults: point %lu %s: survived\n", number, where.c_str());
+      std::printf("faults: point %lu %s%s: survived\n", number, where.c_str(), planting.c_str());
     } else {
       for (const auto& what : run.shortfalls)
-        std::printf("faults: point %lu %s: %s\n", number, where.c_str(), what.c_str());
+        std::printf("faults: point %lu %s%s: %s\n", number, where.c_str(), planting.c_str(), what.c_str());
     }
   }
 
@@ -882,21 +1368,19 @@ int wmain(int argc, wchar_t** argv) {
       const Point* point = number <= plainReport.log.size() ? &plainReport.log[number - 1] : nullptr;
       if (point && point->function == "TaskDialogIndirect") continue;  // fails throughout already
       Expectation expect;
-      expect.allowed = &plainReport.growth;
       expect.singlePoint = true;
       expect.point = number;
       expect.reference = &plainReport;
-      Run run;
-      try {
-        Session session("kinds=task-dialog;point=" + std::to_string(number), logPath, false);
-        run = session.Walk(expect);
-        JudgePoint(number, initialized, run, true);
-      } catch (const std::exception& failure) {
-        run.shortfalls.push_back(std::string("the run could not be made: ") + failure.what());
-      }
+      Run run = Attempt("plain report, point " + std::to_string(number),
+                        "kinds=task-dialog;point=" + std::to_string(number), logPath, "", expect, madeAgain);
+      JudgePoint(number, initialized, run, true);
       ++plainWalked;
+      const bool reached = FailedPoint(number, run) != nullptr;
+      if (!reached) notReached.push_back(number);
       const std::string where = (point ? point->function + " (" + point->kind + ")" : std::string("?")) + ", " +
-                                (run.failedIn ? NameOf(*run.failedIn) : "not reached");
+                                (!reached       ? "not reached"
+                                 : run.failedIn ? NameOf(*run.failedIn)
+                                                : "closing");
       if (run.shortfalls.empty()) {
         ++plainSurvived;
         std::printf("faults: plain report, point %lu %s: survived\n", number, where.c_str());
@@ -912,20 +1396,9 @@ int wmain(int argc, wchar_t** argv) {
   unsigned long kindsFailed = 0;
   if (kinds && !planted) {
     for (const char* kind : kKinds) {
-      Run run;
-      try {
-        Session session(std::string("kinds=") + kind, logPath, false);
-        run = session.Walk(Expectation{});
-      } catch (const std::exception& failure) {
-        run.shortfalls.push_back(std::string("the run could not be made: ") + failure.what());
-      }
-      // A system out of one resource: no crash and no hang; start-up ends
-      // with 217, or the program runs and ends with 0 (also at once, when a
-      // report's own handling failed).
-      if (!run.exitCode) run.shortfalls.push_back("did not end");
-      if (run.exitCode && *run.exitCode != 0 && *run.exitCode != kStartUpFailureExitCode) {
-        run.shortfalls.push_back("crashed: exit code " + std::to_string(*run.exitCode));
-      }
+      Run run =
+          Attempt(std::string("every ") + kind, std::string("kinds=") + kind, logPath, "", Expectation{}, madeAgain);
+      JudgeKinds(initialized, run);
       const auto failedCalls = std::count_if(run.log.begin(), run.log.end(), [](const Point& p) { return p.failed; });
       std::printf(
           "faults: every %s fails: %lld calls failed, %zu reports, %s, exit code %s%s\n", kind,
@@ -938,12 +1411,24 @@ int wmain(int argc, wchar_t** argv) {
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("faults: %.0f s\n", seconds);
+  std::printf("faults: of which %lu warm-ups %.0f s, %lu readings by the screen reader %.0f s, %lu counts %.0f s\n",
+              spentWarmingUp.times, spentWarmingUp.seconds, spentReading.times, spentReading.seconds,
+              spentMeasuring.times, spentMeasuring.seconds);
+  std::string unreached;
+  for (unsigned long number : notReached) unreached += " " + std::to_string(number);
+  std::printf("faults: not reached:%s\n", unreached.empty() ? " none" : unreached.c_str());
+  if (madeAgain != 0) std::printf("faults: %lu runs made again after Wine could not make their process\n", madeAgain);
   if (planted) {
-    // Every point that failed during a command the program went on from
-    // must be caught.
-    std::printf("faults: planted leak: %lu points, %lu failed during a command that went on, %lu of them caught\n",
-                walked, catchable, caught);
-    return catchable > 0 && caught == catchable ? 0 : 1;
+    // Each planted fault found, by its own finding, at every point where it
+    // shows, and each shows somewhere.
+    bool all = plantMissed.empty();
+    for (const Plant& plant : kPlants) {
+      const auto [shown, found] = plantShown[plant.name];
+      std::printf("faults: planted %s: shows at %lu points, found at %lu\n", plant.name, shown, found);
+      all = all && shown > 0;
+    }
+    for (const auto& what : plantMissed) std::printf("faults: %s\n", what.c_str());
+    return all ? 0 : 1;
   }
   std::printf("faults: kinds: %zu, %lu fell short\n", kinds ? std::size(kKinds) : std::size_t{0}, kindsFailed);
   // Every point of the session, and the plain report's own.

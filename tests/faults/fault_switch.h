@@ -15,4 +15,11 @@ unsigned long FirstFailed() noexcept;
 // acquisitions passed so far.
 void Mark(const char* what) noexcept;
 
+// While on, acquisitions are logged as the warm-up's: neither counted nor
+// failed as a point (the kinds still fail).
+void Pause(bool on) noexcept;
+
+// Whether BMI_FAULTS_PLANT names this planted fault.
+bool Planted(const char* what) noexcept;
+
 }  // namespace faults

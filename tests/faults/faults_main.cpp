@@ -5,6 +5,8 @@
 //   wParam 3: acquisitions passed so far; 4: the first that was made to fail
 //   wParam 5 (posted): lParam is noted as the last step marker; 6: that marker,
 //   or 0 while messages posted after it or repaints are still to come
+//   wParam 7: lParam 1 starts the warm-up (the switch neither counts nor
+//   fails points), 0 ends it
 // A marker posted behind a command's input is taken once the command's
 // handler has returned or a modal loop inside it (a report) runs; the
 // repaints a command causes come only after it, as the queue yields paints
@@ -20,12 +22,20 @@
 #include "tests/support/object_count.h"
 #include "window/unit1.h"
 
+#include <cwchar>
+
 namespace {
 
 constexpr wchar_t kFaultsMessage[] = L"bmi-kalkulacka faults";
 LPARAM lastMarker = 0;
 
 LRESULT CALLBACK Answer(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR faultsMessage) {
+  // The planted "mute": once a failure has been injected, the window gives
+  // screen readers no tree of its own.
+  if (message == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT && faults::Planted("mute") &&
+      faults::FirstFailed() != 0) {
+    return 0;
+  }
   if (message == static_cast<UINT>(faultsMessage)) {
     switch (wParam) {
       case 0:
@@ -41,6 +51,9 @@ LRESULT CALLBACK Answer(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
       case 5:
         lastMarker = lParam;
         return 0;
+      case 7:
+        faults::Pause(lParam != 0);
+        return 1;
       default:
         // The high word: what the queue holds now.
         return HIWORD(GetQueueStatus(QS_POSTMESSAGE | QS_PAINT)) ? 0 : lastMarker;
@@ -49,7 +62,27 @@ LRESULT CALLBACK Answer(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
+// The planted "no-room": a report's text is left without room on the screen
+// as its dialog is about to show.
+BOOL CALLBACK TakeRoom(HWND child, LPARAM) {
+  wchar_t text[4096] = {};
+  GetWindowTextW(child, text, 4096);
+  if (std::wcsstr(text, L"Press OK")) SetWindowPos(child, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+  return TRUE;
+}
+
+LRESULT CALLBACK WatchReports(int code, WPARAM wParam, LPARAM lParam) {
+  const auto& call = *reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+  if (code == HC_ACTION && (call.message == WM_INITDIALOG || call.message == WM_SHOWWINDOW)) {
+    wchar_t name[16] = {};
+    GetClassNameW(call.hwnd, name, 16);
+    if (std::wcscmp(name, L"#32770") == 0) EnumChildWindows(call.hwnd, TakeRoom, 0);
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 void MainRoutine() {
+  if (faults::Planted("no-room")) SetWindowsHookExW(WH_CALLWNDPROCRET, WatchReports, nullptr, GetCurrentThreadId());
   gui::RequireDerivedFormResource = true;
   testing_support::GrowWindowDcCache();
   app::Application.Initialize();

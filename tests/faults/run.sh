@@ -15,8 +15,9 @@
 # (tests/wine32; a prefix without a virtual desktop, so each hidden or closed
 # window costs about 2 s and the walk takes half an hour or more).
 #
-# Exits non-zero when a point or a kind fell short (with --planted: when the
-# planted leak was not caught at every point that failed during a command).
+# Exits non-zero when a point or a kind fell short or a point was not reached
+# (with --planted: when a planted fault was not found, by its own finding, at
+# every point where it shows).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "bmi/extended.h"
-#include "bmi/str_to_float.h"
 #include "bmi/number_text.h"
+#include "bmi/str_to_float.h"
 #include "fuzz_support.h"
 
 namespace {

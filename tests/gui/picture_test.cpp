@@ -10,8 +10,8 @@
 #include "gui/controls.h"
 #include "gui/form.h"
 #include "gui/picture.h"
-#include "tests/support/test_surface.h"
 #include "tests/support/placed.h"
+#include "tests/support/test_surface.h"
 
 namespace {
 

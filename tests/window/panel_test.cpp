@@ -15,9 +15,9 @@
 #include "gui/canvas.h"
 #include "gui/controls.h"
 #include "gui/errors.h"
-#include "tests/support/test_surface.h"
 #include "tests/support/canvas_reading.h"
 #include "tests/support/placed.h"
+#include "tests/support/test_surface.h"
 #include "window/result_panel.h"
 
 namespace {

@@ -519,23 +519,24 @@ void LookUp(HMODULE module, const char* name, Function& function) {
   function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
+// Loaded at the first need; a load that failed is tried again at the next.
 const UiaFunctions& Uia() {
-  static const UiaFunctions functions = [] {
-    UiaFunctions found;
-    // By its full path in the system folder: never a file of that name
-    // lying elsewhere.
-    wchar_t folder[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return found;
-    const std::wstring path = std::wstring(folder, length) + L"\\uiautomationcore.dll";
-    const HMODULE module = acquire::LoadLibraryW(path.c_str());
-    if (!module) return found;
-    LookUp(module, "UiaReturnRawElementProvider", found.ReturnRawElementProvider);
-    LookUp(module, "UiaHostProviderFromHwnd", found.HostProviderFromHwnd);
-    LookUp(module, "UiaRaiseAutomationEvent", found.RaiseAutomationEvent);
-    LookUp(module, "UiaRaiseNotificationEvent", found.RaiseNotificationEvent);
-    return found;
-  }();
+  static UiaFunctions functions;
+  static bool loaded = false;
+  if (loaded) return functions;
+  // By its full path in the system folder: never a file of that name lying
+  // elsewhere.
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return functions;
+  const std::wstring path = std::wstring(folder, length) + L"\\uiautomationcore.dll";
+  const HMODULE module = acquire::LoadLibraryW(path.c_str());
+  if (!module) return functions;
+  LookUp(module, "UiaReturnRawElementProvider", functions.ReturnRawElementProvider);
+  LookUp(module, "UiaHostProviderFromHwnd", functions.HostProviderFromHwnd);
+  LookUp(module, "UiaRaiseAutomationEvent", functions.RaiseAutomationEvent);
+  LookUp(module, "UiaRaiseNotificationEvent", functions.RaiseNotificationEvent);
+  loaded = true;
   return functions;
 }
 

@@ -119,6 +119,10 @@ std::string TImage::SurfaceText() const { return canvas ? canvas->Text() : std::
 
 HWND TImage::AccessibleWindow() const { return surfaceWindow ? surfaceWindow->Handle() : nullptr; }
 
+LONG TImage::AccessibleRole() const { return canvas ? ROLE_SYSTEM_STATICTEXT : ROLE_SYSTEM_GRAPHIC; }
+
+std::string TImage::AccessibleName() const { return SurfaceText(); }
+
 bool TImage::PaintsEveryPixel() const { return canvas && canvas->Width() >= Width() && canvas->Height() >= Height(); }
 
 void TImage::Paint(HDC dc) {

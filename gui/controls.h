@@ -163,7 +163,10 @@ class TImage : public TGraphicControl, public SurfaceSource {
   void PaintSurface(HDC dc, int x, int y) override;
 
   HWND AccessibleWindow() const override;
-  LONG AccessibleRole() const override { return ROLE_SYSTEM_GRAPHIC; }
+  // A picture is a graphic; a drawing surface is the text drawn on it, also
+  // while its form paints it (when its own window could not be made).
+  LONG AccessibleRole() const override;
+  std::string AccessibleName() const override;
 
  protected:
   // A surface as large as the control covers it.

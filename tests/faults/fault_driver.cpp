@@ -56,6 +56,8 @@
 namespace {
 
 const DWORD kStepDeadlineMs = e2e::Deadline(30000);
+// The same, unscaled, for the harness's waits, which scale their own.
+constexpr DWORD kStepMs = 30000;
 constexpr DWORD kPollMs = 5;
 constexpr DWORD kAskMs = 500;
 constexpr DWORD kMeasureMs = 180000;
@@ -450,6 +452,15 @@ const std::map<std::string, const char*> kDegradesByDesign = {
     {"LoadIconW", "the window keeps the system's default icon; the plain report has no symbol"},
     {"LoadCursorW", "the window class has no cursor of its own: the parent's shows"},
     {"TaskDialogIndirect", "the plain report dialog stands in"},
+    // A screen reader's question that fails is answered with the failure
+    // (or by the system's own object); the user is not shown a report.
+    {"CreateStdAccessibleObject", "the system's own object answers the screen reader"},
+    {"AccessibleObjectFromWindow", "the screen reader's question is answered with the failure"},
+    {"LresultFromObject", "the screen reader's question is answered with the failure"},
+    {"SysAllocStringLen", "the screen reader's question is answered with E_OUTOFMEMORY"},
+    {"SurfaceWindow::ShownText",
+     "a screen reader's question is answered with E_OUTOFMEMORY; an announcement's failure is reported"},
+    {"LoadLibraryW", "no UI Automation until the next need; Active Accessibility still reads the panel"},
 };
 
 // What a run of the session came to, as far as the checks go.
@@ -582,7 +593,7 @@ class Session {
       ok = program->ChildButton(report, "OK");
     } catch (const std::exception&) {
       // A program on its way out answers no more; one that stays has hung.
-      if (!program->WaitForExit(kStepDeadlineMs)) throw;
+      if (!program->WaitForExit(kStepMs)) throw;
     }
     if (text.empty()) text = "(a report without its text)";
     run.reports.push_back(text);
@@ -611,8 +622,8 @@ class Session {
   // Runs one step's input (posted), then waits until the program is back in
   // its loop, answering every report with OK on the way. False when the
   // program ended.
-  bool Drive(const std::function<void()>& input, Run& run) {
-    bool read = false;
+  bool Drive(const std::function<void()>& input, Run& run, bool readAfter = false) {
+    bool read = !readAfter;
     input();
     const LPARAM marker = ++markers;
     if (!PostMessageW(main, faultsMessage, kMark, marker)) Fail("PostMessageW(marker) failed");
@@ -629,7 +640,7 @@ class Session {
         if (!program->Running()) return false;
         if (!IsWindow(main)) {
           // Its window is gone: the program is on its way out.
-          if (program->WaitForExit(kStepDeadlineMs)) return false;
+          if (program->WaitForExit(kStepMs)) return false;
           Fail("the program destroyed its window but did not end within " + std::to_string(kStepDeadlineMs / 1000) +
                " s");
         }
@@ -722,7 +733,7 @@ class Session {
               Fill(true, "Peter", "70", "175");
               Click(button1);
             },
-            run)) {
+            run, true)) {
       return false;
     }
     const char advice[] = "Máš normálnu váhu,Peter , drž sa...";
@@ -767,7 +778,7 @@ bool Session::StartUp(Run& run) {
       main = window;
       FindControls();
       // The window is up; a failure in its first repaint is reported too.
-      return Drive([] {}, run);
+      return Drive([] {}, run, true);
     }
     Sleep(kPollMs);
   }
@@ -789,7 +800,7 @@ bool Session::RunCommand(Step step, Run& run) {
             Fill(false, "Jana", "64", "160");
             Click(button1);
           },
-          run);
+          run, true);
     case Step::kRequest:
       return Drive(
           [&] {
@@ -798,7 +809,7 @@ bool Session::RunCommand(Step step, Run& run) {
           },
           run);
     case Step::kNew:
-      return Drive([&] { Click(button3); }, run);
+      return Drive([&] { Click(button3); }, run, true);
     case Step::kMinimizeRestore: {
       const bool on = Drive(
           [&] {
@@ -867,7 +878,7 @@ Run Session::Walk(const Expectation& expect) {
   bool commandsLeft = true;
   const auto ended = [&](Step step) {
     run.endedIn = step;
-    run.exitCode = program->WaitForExit(kStepDeadlineMs);
+    run.exitCode = program->WaitForExit(kStepMs);
     if (!run.failedIn) run.failedIn = step;
   };
   // Every kind failing: each command is judged as the failed one.
@@ -983,7 +994,7 @@ Run Session::Walk(const Expectation& expect) {
       // Closing: "koniec".
       const HWND button2 = program->Control("Button2");
       if (!PostMessageW(button2, BM_CLICK, 0, 0)) shortfall("PostMessageW(BM_CLICK) to \"koniec\" failed");
-      run.exitCode = program->WaitForExit(kStepDeadlineMs);
+      run.exitCode = program->WaitForExit(kStepMs);
       if (!run.exitCode) shortfall("the program did not end after \"koniec\"");
     }
     run.passed = static_cast<unsigned long>(ReadLog(log).size());
@@ -994,7 +1005,7 @@ Run Session::Walk(const Expectation& expect) {
     } catch (const std::exception& again) {
       seen = again.what();
     }
-    if (!program->WaitForExit(kStepDeadlineMs)) {
+    if (!program->WaitForExit(kStepMs)) {
       shortfall(std::string("hang: ") + failure.what() + "; " + seen);
     } else {
       run.exitCode = program->WaitForExit(0);

@@ -64,6 +64,8 @@ const KindInfo kKinds[] = {
     {gui::Acquisition::kTaskDialog, "task-dialog", kOutOfMemoryResult},
     {gui::Acquisition::kSubclass, "subclass", ERROR_NOT_ENOUGH_MEMORY},
     {gui::Acquisition::kMemory, "memory", ERROR_NOT_ENOUGH_MEMORY},
+    {gui::Acquisition::kAccessible, "accessible", kOutOfMemoryResult},
+    {gui::Acquisition::kLibrary, "library", ERROR_NOT_ENOUGH_MEMORY},
 };
 
 const KindInfo& InfoOf(gui::Acquisition kind) {

@@ -25,6 +25,7 @@
 #include <objbase.h>
 #include <oleacc.h>
 #include <psapi.h>
+#include <shobjidl.h>
 #include <tlhelp32.h>
 #include <uiautomationcore.h>
 #include <uxtheme.h>

@@ -83,6 +83,8 @@ done
 
 mapfile -t packages < <(printf '%s\n' "${!libraries_of[@]}" | LC_ALL=C sort)
 {
+  # A byte-order mark, as README.txt has, so that Notepad reads UTF-8.
+  printf '\xef\xbb\xbf'
   echo "THIRD-PARTY NOTICES"
   echo
   echo "bmi-kalkulacka.exe carries, linked into it, code of the libraries below,"

@@ -3,10 +3,10 @@
 //   install_probe shortcut FILE.lnk
 //     prints the shortcut's target, working folder and icon, as the shell
 //     reads them (IShellLinkW), one "name=value" a line, in UTF-8;
-//   install_probe window PROGRAM.exe
+//   install_probe window PROGRAM.exe CAPTION
 //     starts the program in its folder as the shortcut does, waits for its
-//     first visible top-level window, prints "window=<caption>", closes it
-//     and waits for the program to end.
+//     visible top-level window of that caption, prints "window=<caption>",
+//     closes it and waits for the program to end.
 //
 // Exit code 0 when it could read or see what was asked, 1 otherwise (with a
 // message on stderr). Waits are stretched by BMI_E2E_SLOWDOWN, as in the
@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -55,7 +56,12 @@ int ReadShortcut(const wchar_t* path) {
     wchar_t folder[MAX_PATH] = L"";
     wchar_t icon[MAX_PATH] = L"";
     int icon_index = -1;
-    link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
+    // The target as the shell opens it: from the item it points at.
+    PIDLIST_ABSOLUTE item = nullptr;
+    if (SUCCEEDED(link->GetIDList(&item)) && item) {
+      SHGetPathFromIDListW(item, target);
+      CoTaskMemFree(item);
+    }
     link->GetWorkingDirectory(folder, MAX_PATH);
     link->GetIconLocation(icon, MAX_PATH, &icon_index);
     std::printf("target=%s\nworkdir=%s\nicon=%s\nicon_index=%d\n", Narrow(target).c_str(),
@@ -73,21 +79,28 @@ int ReadShortcut(const wchar_t* path) {
 
 struct Search {
   DWORD process;
+  const wchar_t* caption;
   HWND found;
+  std::wstring seen;
 };
 
 BOOL CALLBACK FindWindowOf(HWND window, LPARAM parameter) {
   auto* search = reinterpret_cast<Search*>(parameter);
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
-  if (owner == search->process && IsWindowVisible(window) && !GetWindow(window, GW_OWNER)) {
-    search->found = window;
-    return FALSE;
+  if (owner == search->process && IsWindowVisible(window)) {
+    wchar_t caption[256] = L"";
+    GetWindowTextW(window, caption, 256);
+    if (std::wcscmp(caption, search->caption) == 0) {
+      search->found = window;
+      return FALSE;
+    }
+    if (search->seen.find(caption) == std::wstring::npos) search->seen += std::wstring(L" \"") + caption + L"\"";
   }
   return TRUE;
 }
 
-int StartAndSeeWindow(const wchar_t* program) {
+int StartAndSeeWindow(const wchar_t* program, const wchar_t* caption) {
   std::wstring folder(program);
   folder.resize(folder.find_last_of(L"\\/") == std::wstring::npos ? 0 : folder.find_last_of(L"\\/"));
   std::wstring command = L"\"" + std::wstring(program) + L"\"";
@@ -99,7 +112,7 @@ int StartAndSeeWindow(const wchar_t* program) {
     std::fprintf(stderr, "cannot start %s: error %lu\n", Narrow(program).c_str(), GetLastError());
     return 1;
   }
-  Search search{process.dwProcessId, nullptr};
+  Search search{process.dwProcessId, caption, nullptr, {}};
   const DWORD deadline = GetTickCount() + 30000 * Slowdown();
   while (!search.found && static_cast<LONG>(deadline - GetTickCount()) > 0) {
     if (WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0) break;
@@ -107,8 +120,6 @@ int StartAndSeeWindow(const wchar_t* program) {
   }
   int status = 1;
   if (search.found) {
-    wchar_t caption[256] = L"";
-    GetWindowTextW(search.found, caption, 256);
     std::printf("window=%s\n", Narrow(caption).c_str());
     std::fflush(stdout);
     PostMessageW(search.found, WM_CLOSE, 0, 0);
@@ -121,7 +132,8 @@ int StartAndSeeWindow(const wchar_t* program) {
   } else {
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
-    std::fprintf(stderr, "the program showed no window (exit code %lu)\n", code);
+    std::fprintf(stderr, "the program showed no window %s (exit code %lu; its visible windows:%s)\n",
+                 Narrow(caption).c_str(), code, Narrow(search.seen.c_str()).c_str());
     TerminateProcess(process.hProcess, 1);
   }
   CloseHandle(process.hThread);
@@ -133,7 +145,7 @@ int StartAndSeeWindow(const wchar_t* program) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wcscmp(argv[1], L"shortcut") == 0) return ReadShortcut(argv[2]);
-  if (argc == 3 && std::wcscmp(argv[1], L"window") == 0) return StartAndSeeWindow(argv[2]);
-  std::fprintf(stderr, "usage: install_probe shortcut FILE.lnk | window PROGRAM.exe\n");
+  if (argc == 4 && std::wcscmp(argv[1], L"window") == 0) return StartAndSeeWindow(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: install_probe shortcut FILE.lnk | window PROGRAM.exe CAPTION\n");
   return 2;
 }

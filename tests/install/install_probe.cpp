@@ -64,8 +64,8 @@ int ReadShortcut(const wchar_t* path) {
     }
     link->GetWorkingDirectory(folder, MAX_PATH);
     link->GetIconLocation(icon, MAX_PATH, &icon_index);
-    std::printf("target=%s\nworkdir=%s\nicon=%s\nicon_index=%d\n", Narrow(target).c_str(),
-                Narrow(folder).c_str(), Narrow(icon).c_str(), icon_index);
+    std::printf("target=%s\nworkdir=%s\nicon=%s\nicon_index=%d\n", Narrow(target).c_str(), Narrow(folder).c_str(),
+                Narrow(icon).c_str(), icon_index);
     status = 0;
   } else {
     std::fprintf(stderr, "cannot read the shortcut %s: 0x%08lx\n", Narrow(path).c_str(),

@@ -51,10 +51,12 @@ done
 expected="SHA256SUMS $(for kind in win32 win64; do printf 'bmi-kalkulacka-*-%s.msi bmi-kalkulacka-*-%s.zip ' $kind $kind; done)"
 expected+="winget/*.installer.yaml winget/*.locale.en-US.yaml winget/*.locale.sk-SK.yaml winget/*.yaml"
 found=$(list "$scratch/dist-first" | tr '\n' ' ')
+set -f # the patterns are for case, not for the files here
 # shellcheck disable=SC2254
 for pattern in $expected; do
   case " $found" in *" "$pattern" "*) ;; *) echo "FAIL no $pattern in the release"; status=1 ;; esac
 done
+set +f
 [ "$(list "$scratch/dist-first" | wc -l)" -eq 9 ] || { echo "FAIL not 9 files in the release: $found"; status=1; }
 # SHA256SUMS lists every other file of the release, each once.
 [ "$(cut -c67- "$scratch/dist-first/SHA256SUMS" | LC_ALL=C sort)" = "$(list "$scratch/dist-first" | grep -v -x SHA256SUMS)" ] ||

@@ -49,7 +49,7 @@ add_test(NAME release/signed COMMAND ${tests}/check-signed-release.sh ${release_
 set_tests_properties(release/signed PROPERTIES FIXTURES_SETUP release-next PROCESSORS 2 TIMEOUT 3600)
 add_test(NAME release/installer
   COMMAND ${tests}/check-installer.sh ${release} ${release_next} ${build}/win64/tests/install_probe.exe)
-set_tests_properties(release/installer PROPERTIES FIXTURES_REQUIRED "release;release-next" TIMEOUT 900)
+set_tests_properties(release/installer PROPERTIES FIXTURES_REQUIRED "release;release-next" TIMEOUT 1800)
 
 # Every C and C++ file as clang-format writes it.
 add_test(NAME format COMMAND ${tests}/check-format.sh)

@@ -58,6 +58,7 @@ grep -q '^unsigned' "$scratch/release.log" && { echo "FAIL a file stayed unsigne
 
 rm -rf "$output"
 mkdir -p "$output"
+output=$(cd "$output" && pwd)
 cp -r "$scratch/dist"/. "$output/"
 for kind in win32 win64; do
   unzip -q -d "$output/$kind" "$output/bmi-kalkulacka-$next-$kind.zip"

@@ -42,7 +42,7 @@ header() {
   for kind in win32:x86 win64:x64; do
     msi=bmi-kalkulacka-$version-${kind%%:*}.msi
     [ -f "$dist/$msi" ] || { echo "make-winget: $dist/$msi is missing" >&2; exit 1; }
-    product_code=$(msiinfo export "$dist/$msi" Property | sed -n 's/^ProductCode\t\(.*\)\r\{0,1\}$/\1/p')
+    product_code=$(msiinfo export "$dist/$msi" Property | tr -d '\r' | sed -n 's/^ProductCode\t\([^[:space:]]*\).*$/\1/p')
     [ -n "$product_code" ] || { echo "make-winget: no product code in $msi" >&2; exit 1; }
     echo "- Architecture: ${kind#*:}"
     echo "  InstallerUrl: $url/$msi"

@@ -202,11 +202,14 @@ for attempt in "older:$n64:NOT WIX_DOWNGRADE_DETECTED:newer version of BMI kalku
     fail "installing the $kind version ${msi##*/} ended with $result, not 1603 (refused)"
   elif ! grep -q 'LaunchConditions\. Return value' "$logs/refused-$kind.log"; then
     fail "the $kind version was refused elsewhere than at its launch condition"
-  elif ! msiinfo export "$msi" LaunchCondition | grep -q -F "$condition"$'\t'"" ||
-       ! msiinfo export "$msi" LaunchCondition | grep -F "$condition"$'\t' | grep -q -F "$message"; then
-    fail "the $kind version's condition has no message \"$message\""
   else
-    ok "the $kind version is refused (1603): $(msiinfo export "$msi" LaunchCondition | grep -F "$condition"$'\t' | cut -f2 | tr -d '\r')"
+    # The table read whole first: grep -q ending early would break the pipe.
+    row=$(msiinfo export "$msi" LaunchCondition | tr -d '\r' | grep -F "$condition"$'\t' || true)
+    if grep -q -F "$message" <<<"$row"; then
+      ok "the $kind version is refused (1603): $(cut -f2 <<<"$row")"
+    else
+      fail "the $kind version's condition has no message \"$message\""
+    fi
   fi
 done
 cmp -s "$next/win64/bmi-kalkulacka.exe" "$folder_unix/bmi-kalkulacka.exe" && ok "the newer version stays installed" ||

@@ -8,10 +8,12 @@ bmi_run_packages=(
   cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64
   wine64 fonts-wine xvfb locales
 )
-# Building both release programs and their zips.
+# Building both release programs, their zips and installers (wixl, msitools
+# and faketime: packaging/make-msi.sh), signing them (osslsigncode).
 bmi_release_packages=(
   cmake ninja-build git zip
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
+  wixl msitools faketime osslsigncode
 )
 # Everything above, and what only the tests need.
 bmi_packages=(
@@ -19,6 +21,7 @@ bmi_packages=(
   g++ g++-multilib
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qemu-user unzip
+  openssl python3-yaml python3-jsonschema
   clang libclang-rt-14-dev clang-format
 )
 

@@ -26,7 +26,7 @@ add_test(NAME Windows-i686/shipping-build COMMAND ${check} win32 ${build}/win32)
 add_test(NAME Windows-x86_64/shipping-build COMMAND ${check} win64 ${build}/win64)
 add_test(NAME Windows-i686/version-info COMMAND ${version_info} ${build}/win32/app/bmi-kalkulacka.exe)
 
-# The release: two builds (each on both cores), then its programs.
+# The release: two builds (each on both cores), compared, then its programs.
 set(release ${CMAKE_BINARY_DIR}/release)
 add_test(NAME release/reproducible COMMAND ${tests}/check-reproducible.sh ${release})
 set_tests_properties(release/reproducible PROPERTIES FIXTURES_SETUP release PROCESSORS 2 TIMEOUT 3600)
@@ -34,8 +34,22 @@ add_test(NAME release/shipping-build-win32 COMMAND ${check} --release win32 ${re
 add_test(NAME release/shipping-build-win64 COMMAND ${check} --release win64 ${release}/win64/bmi-kalkulacka.exe)
 add_test(NAME release/version-info
   COMMAND ${version_info} ${release}/win32/bmi-kalkulacka.exe ${release}/win64/bmi-kalkulacka.exe)
+# The notices of what the programs carry, and the package manager's manifest.
+add_test(NAME release/notices COMMAND ${tests}/check-notices.sh ${release})
+add_test(NAME release/winget COMMAND ${tests}/check-winget.sh ${release})
 set_tests_properties(release/shipping-build-win32 release/shipping-build-win64 release/version-info
+  release/notices release/winget
   PROPERTIES FIXTURES_REQUIRED release)
+
+# The release signed with a throw-away certificate, as the next version (a
+# third build), and the installers under Wine in a fresh prefix: this
+# version, the next one over it, and their removal.
+set(release_next ${CMAKE_BINARY_DIR}/release-next)
+add_test(NAME release/signed COMMAND ${tests}/check-signed-release.sh ${release_next})
+set_tests_properties(release/signed PROPERTIES FIXTURES_SETUP release-next PROCESSORS 2 TIMEOUT 3600)
+add_test(NAME release/installer
+  COMMAND ${tests}/check-installer.sh ${release} ${release_next} ${build}/win64/tests/install_probe.exe)
+set_tests_properties(release/installer PROPERTIES FIXTURES_REQUIRED "release;release-next" TIMEOUT 1800)
 
 # Every C and C++ file as clang-format writes it.
 add_test(NAME format COMMAND ${tests}/check-format.sh)

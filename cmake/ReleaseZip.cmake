@@ -1,5 +1,9 @@
-# The release zip of this build: the program, README.txt and LICENSE.txt,
-# written to BMI_DIST_DIR as bmi-kalkulacka-<version>-win32.zip or -win64.zip.
+# The release of this build, written to BMI_DIST_DIR:
+#   bmi-kalkulacka-<version>-win32.zip or -win64.zip (target release-zip):
+#     the program, signed when release.sh is given a certificate
+#     (packaging/sign.sh), README.txt, LICENSE.txt and THIRD-PARTY-NOTICES.txt;
+#   bmi-kalkulacka-<version>-win32.msi or -win64.msi (target release-msi,
+#     cmake/ReleaseMsi.cmake): the same files in a per-user installer.
 if(NOT WIN32)
   message(FATAL_ERROR "BMI_RELEASE: the release zip holds the Windows program; use a Windows preset")
 endif()
@@ -22,12 +26,25 @@ set(staging ${CMAKE_CURRENT_BINARY_DIR}/release)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/README.txt.in ${staging}/README.txt @ONLY NEWLINE_STYLE CRLF)
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${staging}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 
+# The link map of the program: the libraries the link brought in, whose
+# notices travel with it (packaging/make-notices.sh).
+set(link_map ${CMAKE_CURRENT_BINARY_DIR}/bmi-kalkulacka.map)
+set_property(TARGET bmi-kalkulacka APPEND PROPERTY LINK_OPTIONS -Wl,-Map=${link_map})
+
+set(release_files bmi-kalkulacka.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
 set(zip ${BMI_DIST_DIR}/bmi-kalkulacka-${PROJECT_VERSION}-${BMI_RELEASE_ARCH}.zip)
+# The program is copied, signed (or said to stay unsigned) and given its
+# notices each time, so that a certificate given or taken away counts.
 add_custom_target(release-zip
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:bmi-kalkulacka> ${staging}/bmi-kalkulacka.exe
+  COMMAND ${PROJECT_SOURCE_DIR}/packaging/sign.sh ${staging}/bmi-kalkulacka.exe
+  COMMAND ${PROJECT_SOURCE_DIR}/packaging/make-notices.sh ${link_map} ${PROJECT_BINARY_DIR}
+          ${staging}/THIRD-PARTY-NOTICES.txt
   COMMAND ${CMAKE_COMMAND} -DZIP=${BMI_ZIP} -DOUTPUT=${zip} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-          -DFOLDER=${staging} "-DFILES=bmi-kalkulacka.exe;README.txt;LICENSE.txt"
+          -DFOLDER=${staging} "-DFILES=${release_files}"
           -P ${PROJECT_SOURCE_DIR}/cmake/MakeReleaseZip.cmake
   DEPENDS bmi-kalkulacka
   COMMENT "Release zip ${zip}"
   VERBATIM)
+
+include(${PROJECT_SOURCE_DIR}/cmake/ReleaseMsi.cmake)

@@ -22,6 +22,7 @@
 #include <objbase.h>
 #include <oleacc.h>
 #include <psapi.h>
+#include <shlobj.h>
 #include <tlhelp32.h>
 #include <uiautomationcore.h>
 #include <uxtheme.h>

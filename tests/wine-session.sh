@@ -49,8 +49,21 @@ end_prefix_processes() {
 
 started_xvfb=""
 started_xvfb32=""
+making_prefix=""
 cleanup() {
+  # Stopped while wineboot made the prefix: its process first, so that it
+  # starts no server again once the server is gone.
+  if [ -n "$making_prefix" ]; then
+    kill "$making_prefix" 2>/dev/null || true
+    wait "$making_prefix" 2>/dev/null || true
+  fi
   "$wineserver" -k 2>/dev/null || true
+  # A server that a process of the prefix started again as the first one
+  # went, or that -k did not reach while it was starting, is ended by its id.
+  local pid
+  for pid in $(pgrep '^wineserver'); do
+    of_prefix "$WINEPREFIX" "$pid" && kill -9 "$pid" 2>/dev/null || true
+  done
   if [ -n "${BMI_WINE32_PREFIX:-}" ]; then
     WINEPREFIX=$BMI_WINE32_PREFIX WINEARCH=win32 /usr/lib/wine/wineserver64 -k 2>/dev/null || true
     end_prefix_processes "$BMI_WINE32_PREFIX"
@@ -65,6 +78,14 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
+# A stop (Ctrl-C, a closed terminal, kill) ends the session at once, even in
+# the middle of making the prefix (the long steps below are waited for with
+# wait, which a signal interrupts); the EXIT trap then cleans up. Without
+# these, a Ctrl-C that wineboot survived let the script go on, and a stop
+# left the new prefix's wineserver running.
+trap 'exit 130' INT
+trap 'exit 129' HUP
+trap 'exit 143' TERM
 
 # Locales: a private copy, so nothing outside build/ changes.
 mkdir -p "$LOCPATH"
@@ -113,10 +134,16 @@ if [ "$(cat "$WINEPREFIX/.bmi-ready" 2>/dev/null)" != "$wine_version" ]; then
   "$wineserver" -w 2>/dev/null || true
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  LANG=en_US.UTF-8 "$wine" wineboot --init >"$WINEPREFIX.wineboot.log" 2>&1 || true
-  "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 || true
-  "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 || true
-  "$wineserver" -w
+  LANG=en_US.UTF-8 "$wine" wineboot --init >"$WINEPREFIX.wineboot.log" 2>&1 </dev/null &
+  making_prefix=$!
+  wait "$making_prefix" || true
+  "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 </dev/null &
+  wait $! || true
+  "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 </dev/null &
+  wait $! || true
+  "$wineserver" -w &
+  wait $!
+  making_prefix=""
   problem=""
   if [ ! -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
     problem="wineboot made no system folder"

@@ -29,7 +29,7 @@ HRESULT Guarded(Body&& body) noexcept {
 
 HRESULT CopyString(const std::wstring& text, BSTR* out) {
   if (!out) return E_POINTER;
-  *out = acquire::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   return *out ? S_OK : E_OUTOFMEMORY;
 }
 

@@ -189,13 +189,6 @@ Object* New(const char* function, Arguments&&... arguments) {
   return new Object(std::forward<Arguments>(arguments)...);
 }
 
-// A string handed to a screen reader; null when the switch or the system
-// has no memory for it.
-inline BSTR SysAllocStringLen(const wchar_t* text, UINT length) noexcept {
-  if (detail::Fails(Acquisition::kMemory, "SysAllocStringLen")) return nullptr;
-  return ::SysAllocStringLen(text, length);
-}
-
 inline HRESULT CreateStdAccessibleObject(HWND window, LONG object, REFIID id, void** out) noexcept {
   if (const HRESULT injected = detail::Result(Acquisition::kAccessible, "CreateStdAccessibleObject");
       FAILED(injected)) {

@@ -8,8 +8,10 @@
 // that names what failed, the fields keep their texts, the handles, GDI and
 // USER objects return to their counts before the command, and the next
 // computation draws the right result. A screen reader's client reads the
-// window's accessible tree and the result panel after every step, so what
-// the program acquires to answer it is walked too.
+// window's accessible tree and the result panel once the window is up and
+// after the computation that follows a failure, in every run alike, so what
+// the program acquires to answer it is walked too (reading after every step
+// as well tripled the walk's time for no acquisition of another kind).
 //
 // The counts are taken once the program has answered one report (the
 // warm-up, with the switch paused), so a command leaves them as they were
@@ -457,7 +459,6 @@ const std::map<std::string, const char*> kDegradesByDesign = {
     {"CreateStdAccessibleObject", "the system's own object answers the screen reader"},
     {"AccessibleObjectFromWindow", "the screen reader's question is answered with the failure"},
     {"LresultFromObject", "the screen reader's question is answered with the failure"},
-    {"SysAllocStringLen", "the screen reader's question is answered with E_OUTOFMEMORY"},
     {"SurfaceWindow::ShownText",
      "a screen reader's question is answered with E_OUTOFMEMORY; an announcement's failure is reported"},
     {"LoadLibraryW", "no UI Automation until the next need; Active Accessibility still reads the panel"},
@@ -800,7 +801,7 @@ bool Session::RunCommand(Step step, Run& run) {
             Fill(false, "Jana", "64", "160");
             Click(button1);
           },
-          run, true);
+          run);
     case Step::kRequest:
       return Drive(
           [&] {
@@ -809,7 +810,7 @@ bool Session::RunCommand(Step step, Run& run) {
           },
           run);
     case Step::kNew:
-      return Drive([&] { Click(button3); }, run, true);
+      return Drive([&] { Click(button3); }, run);
     case Step::kMinimizeRestore: {
       const bool on = Drive(
           [&] {

@@ -102,6 +102,10 @@ set(programs ${BMI_TEST_PROGRAMS})
 set(registered "")
 while(programs)
   list(POP_FRONT programs name program desktop)
+  # Named below with why it has no run of its own here.
+  if(name STREQUAL "library_search_tests")
+    continue()
+  endif()
   file(RELATIVE_PATH relative ${tests32} ${program})
   list(APPEND registered ${relative})
   if(name STREQUAL "e2e_tests")
@@ -122,6 +126,8 @@ set(not_run
   "bmi-kalkulacka-failing-create.exe: started by e2e_tests"
   "e2e/bmi-kalkulacka-classic-look.exe: started by e2e_tests"
   "library_search_probe.exe: started by library_search_tests"
+  "install_probe.exe: the installer check's probe of the shortcut and the window, run by release/installer on the 64-bit tree's build"
+  "library_search_tests.exe: under emulation the copy of the program it starts never comes up (seen here); the 64-bit run checks the program's library search"
   "locale_tests.exe: the separators Wine gives a locale, while the 32-bit program's own are checked by e2e/locale/*"
   "e2e/accessibility_tests.exe: COM between processes does not return under emulation, so gui_tests reads the 32-bit view in its own process"
   "version_info_tests.exe: the 64-bit program reads the 32-bit program's version information (Windows-i686/version-info)"

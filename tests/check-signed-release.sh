@@ -70,8 +70,10 @@ done
 # time; the signing time is SOURCE_DATE_EPOCH.
 verify() { osslsigncode verify -CAfile "$keys/ca.pem" -time "$SOURCE_DATE_EPOCH" -in "$1" 2>&1; }
 signed=("$output/win32/bmi-kalkulacka.exe" "$output/win64/bmi-kalkulacka.exe"
-        "$output/bmi-kalkulacka-$next-win32.msi" "$output/bmi-kalkulacka-$next-win64.msi"
-        $(find "$scratch"/msi-win* -name bmi-kalkulacka.exe))
+        "$output/bmi-kalkulacka-$next-win32.msi" "$output/bmi-kalkulacka-$next-win64.msi")
+# The installed folder's name has a blank ("BMI kalkulačka"): one path a line.
+mapfile -t packed < <(find "$scratch"/msi-win* -name bmi-kalkulacka.exe | sort)
+signed+=("${packed[@]}")
 [ ${#signed[@]} -eq 6 ] || { echo "FAIL the installers hold ${#signed[@]} - 4 programs, not 2"; status=1; }
 expected_time=$(LC_ALL=C date -u -d "@$SOURCE_DATE_EPOCH" '+%b %e %H:%M:%S %Y GMT')
 for file in "${signed[@]}"; do

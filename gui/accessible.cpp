@@ -190,10 +190,8 @@ LRESULT Answer(IAccessible* object, WPARAM wParam) {
   return acquire::LresultFromObject(IID_IAccessible, wParam, object);
 }
 
-// The system's object for `window` wrapped in a Wrapper; 0 when it cannot
-// be made, and the system answers instead.
 template <class Wrapper, class... Arguments>
-LRESULT AnswerWrapped(HWND window, WPARAM wParam, Arguments&&... arguments) {
+LRESULT AnswerWith(HWND window, WPARAM wParam, Arguments&&... arguments) {
   ComRef<IAccessible> system;
   if (FAILED(acquire::CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible,
                                                 reinterpret_cast<void**>(system.Put())))) {
@@ -204,6 +202,21 @@ LRESULT AnswerWrapped(HWND window, WPARAM wParam, Arguments&&... arguments) {
       acquire::New<Wrapper>("new accessible object", window, system.Get(), std::forward<Arguments>(arguments)...));
   system.Release();
   return Answer(wrapper.Get(), wParam);
+}
+
+// The system's object for `window` wrapped in a Wrapper; 0 when it cannot
+// be made, and the system answers instead.
+//
+// A failure here (no memory for the wrapper) answers nothing: the system's
+// own object answers the screen reader, and the user is shown no report
+// while a screen reader waits for its answer.
+template <class Wrapper, class... Arguments>
+LRESULT AnswerWrapped(HWND window, WPARAM wParam, Arguments&&... arguments) noexcept {
+  try {
+    return AnswerWith<Wrapper>(window, wParam, std::forward<Arguments>(arguments)...);
+  } catch (...) {
+    return 0;
+  }
 }
 
 // -----------------------------------------------------------------------

@@ -77,8 +77,14 @@ void SurfaceWindow::OnPaint() {
   source.PaintSurface(paint.Get(), 0, 0);
 }
 
-LRESULT SurfaceWindow::OnGetObject(WPARAM wParam, LPARAM lParam) {
-  return AnswerLiveTextObject(Handle(), wParam, lParam, AsksFor(lParam, kUiaRootObjectId) ? Provider() : nullptr);
+LRESULT SurfaceWindow::OnGetObject(WPARAM wParam, LPARAM lParam) noexcept {
+  // A failure (no memory for the provider) answers nothing, and shows the
+  // user no report while a screen reader waits for its answer.
+  try {
+    return AnswerLiveTextObject(Handle(), wParam, lParam, AsksFor(lParam, kUiaRootObjectId) ? Provider() : nullptr);
+  } catch (...) {
+    return 0;
+  }
 }
 
 void SurfaceWindow::Announce() {

@@ -45,7 +45,7 @@ class SurfaceWindow final : public BaseWindow, public LiveText {
   static ATOM WindowClass();
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnPaint();
-  LRESULT OnGetObject(WPARAM wParam, LPARAM lParam);
+  LRESULT OnGetObject(WPARAM wParam, LPARAM lParam) noexcept;
   void Announce();
   IRawElementProviderSimple* Provider();
 

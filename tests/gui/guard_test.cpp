@@ -44,14 +44,22 @@ class GuardedForm : public gui::TForm {
         "object F: TGuardedForm\n  Width = 332\n  Height = 392\n"
         "  object Label2: TLabel\n    Left = 15\n    Top = 194\n    Caption = 'Tvoje meno:'\n"
         "    FocusControl = Edit1\n  end\n"
-        "  object Edit1: TEdit\n    Left = 104\n    Top = 194\n    Width = 209\n    Height = 23\n  end\n"
+        "  object Edit1: TEdit\n    Left = 104\n    Top = 194\n    Width = 209\n    Height = 23\n"
+        "    OnChange = Edit1Change\n  end\n"
         "  object Image2: TImage\n    Left = 16\n    Top = 337\n    Width = 296\n    Height = 55\n  end\nend\n",
-        "TGuardedForm", {});
+        "TGuardedForm", {{"Edit1Change", &GuardedForm::Edit1Change}});
     Bind(Edit1, "Edit1");
     Bind(Image2, "Image2");
   }
   gui::TEdit* Edit1 = nullptr;
   gui::TImage* Image2 = nullptr;
+  bool failOnChange = false;
+
+  // Runs inside the edit's own (subclassed) procedure: the form reflects
+  // the field's EN_CHANGE to it.
+  void Edit1Change(gui::TObject*) {
+    if (failOnChange) throw std::bad_alloc();
+  }
 };
 
 class SystemFrames : public ::testing::Test {
@@ -84,18 +92,30 @@ class SystemFrames : public ::testing::Test {
 };
 
 TEST_F(SystemFrames, FailureInAControlsWindowProcedureReachesTheFailureHandler) {
-  // A screen reader asks the field for its object; making the object that
-  // names it by its label fails inside the edit's own (subclassed)
-  // procedure.
-  failing = "new accessible object";
-  const LRESULT answer = SendMessageW(form->Edit1->Handle(), WM_GETOBJECT, 0, OBJID_CLIENT);
-  failing = nullptr;
-  EXPECT_EQ(answer, 0);
+  form->failOnChange = true;
+  form->Edit1->SetText("Peter");
+  form->failOnChange = false;
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_TRUE(IsOutOfMemory(failures[0]));
+  // The control goes on: its text is there, and its next change runs.
+  EXPECT_EQ(form->Edit1->Text(), "Peter");
+  form->Edit1->SetText("Jana");
+  EXPECT_EQ(failures.size(), 1u);
+}
 
-  // The control goes on: its next message is answered as before.
+TEST_F(SystemFrames, FailureWhileAnsweringAScreenReaderShowsNoReport) {
+  // Making the object that names the field by its label fails inside the
+  // edit's procedure: the system's own object answers instead, and the user
+  // sees nothing while the screen reader waits.
+  failing = "new accessible object";
   IAccessible* field = nullptr;
+  const HRESULT asked = AccessibleObjectFromWindow(form->Edit1->Handle(), OBJID_CLIENT, IID_IAccessible,
+                                                   reinterpret_cast<void**>(&field));
+  failing = nullptr;
+  EXPECT_TRUE(failures.empty()) << "a screen reader's failed question is not the user's failure";
+  if (SUCCEEDED(asked)) field->Release();
+
+  // The next question is answered with the label's name.
   ASSERT_EQ(AccessibleObjectFromWindow(form->Edit1->Handle(), OBJID_CLIENT, IID_IAccessible,
                                        reinterpret_cast<void**>(&field)),
             S_OK);

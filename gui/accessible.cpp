@@ -199,7 +199,7 @@ LRESULT AnswerWith(HWND window, WPARAM wParam, Arguments&&... arguments) {
   }
   // The wrapper takes the system's reference only once it exists.
   ComRef<IAccessible> wrapper(
-      acquire::New<Wrapper>("new accessible object", window, system.Get(), std::forward<Arguments>(arguments)...));
+      acquire::New<Wrapper>("new:AccessibleObject", window, system.Get(), std::forward<Arguments>(arguments)...));
   system.Release();
   return Answer(wrapper.Get(), wParam);
 }
@@ -677,7 +677,7 @@ LRESULT AnswerLiveTextObject(HWND window, WPARAM wParam, LPARAM lParam, IRawElem
 }
 
 IRawElementProviderSimple* NewLiveTextProvider(HWND window) {
-  return acquire::New<LiveTextProvider>("new LiveTextProvider", window);
+  return acquire::New<LiveTextProvider>("new:LiveTextProvider", window);
 }
 
 void DisconnectLiveText(HWND window) {

@@ -182,7 +182,8 @@ inline void TextBuffer(const char* function) {
 
 // A new object of the program's own that the system will hold (a COM
 // object for a screen reader): throws std::bad_alloc when the switch says
-// so, as `new` itself would.
+// so, as `new` itself would. `function` is one word (the fault walk's log
+// reads it so).
 template <class Object, class... Arguments>
 Object* New(const char* function, Arguments&&... arguments) {
   if (InjectedFailure(Acquisition::kMemory, function) != 0) throw std::bad_alloc();

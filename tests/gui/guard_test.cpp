@@ -107,7 +107,7 @@ TEST_F(SystemFrames, FailureWhileAnsweringAScreenReaderShowsNoReport) {
   // Making the object that names the field by its label fails inside the
   // edit's procedure: the system's own object answers instead, and the user
   // sees nothing while the screen reader waits.
-  failing = "new accessible object";
+  failing = "new:AccessibleObject";
   IAccessible* field = nullptr;
   const HRESULT asked = AccessibleObjectFromWindow(form->Edit1->Handle(), OBJID_CLIENT, IID_IAccessible,
                                                    reinterpret_cast<void**>(&field));

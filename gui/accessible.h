@@ -58,12 +58,17 @@ class AccessibilityCalls {
   virtual bool HasLiveRegions() = 0;
   // UiaRaiseAutomationEvent.
   virtual void UiaEvent(IRawElementProviderSimple* provider, int event) = 0;
-  // Whether the system has UiaRaiseNotificationEvent (Windows 10 version
-  // 1709 and later); it is looked up at run time.
-  virtual bool HasNotifications() = 0;
-  // UiaRaiseNotificationEvent.
-  virtual void UiaNotification(IRawElementProviderSimple* provider, int kind, int processing, const std::wstring& text,
-                               const std::wstring& activityId) = 0;
+  // UiaReturnRawElementProvider; 0 where the system has no UI Automation.
+  virtual LRESULT UiaReturnRawElementProvider(HWND window, WPARAM wParam, LPARAM lParam,
+                                              IRawElementProviderSimple* provider) = 0;
+  // UiaDisconnectProvider, where the system has it (Windows 8 and later).
+  virtual void UiaDisconnectProvider(IRawElementProviderSimple* provider) = 0;
+  // IAccPropServices::SetHwndPropStr (Direct Annotation); the error where
+  // the system cannot annotate.
+  virtual HRESULT SetHwndPropStr(HWND window, DWORD object, DWORD child, const GUID& property,
+                                 const std::wstring& text) = 0;
+  // IAccPropServices::ClearHwndProps of one property.
+  virtual void ClearHwndProps(HWND window, DWORD object, DWORD child, const GUID& property) = 0;
 };
 
 // The calls in force: the system's unless a test has set a stand-in.
@@ -80,22 +85,33 @@ inline constexpr int kUiaControlTypePropertyId = 30003;
 inline constexpr int kUiaLiveSettingPropertyId = 30135;
 inline constexpr int kUiaTextControlTypeId = 50020;
 inline constexpr int kLiveSettingPolite = 1;
-inline constexpr int kNotificationKindActionCompleted = 2;
-inline constexpr int kNotificationProcessingMostRecent = 3;
 inline constexpr DWORD kEventObjectLiveRegionChanged = 0x8019;
 
 // Whether WM_GETOBJECT's lParam asks for `object`.
 inline bool AsksFor(LPARAM lParam, LONG object) { return static_cast<DWORD>(lParam) == static_cast<DWORD>(object); }
 
-// The answer to WM_GETOBJECT for OBJID_CLIENT of a form's window.
-LRESULT AnswerFormObject(HWND form, WPARAM wParam);
-// The answer to WM_GETOBJECT for OBJID_CLIENT of a field's window: the
-// system's object for it with `name` as its name.
-LRESULT AnswerLabelledObject(HWND field, WPARAM wParam, const std::wstring& name);
+// The answer to WM_GETOBJECT for OBJID_CLIENT of a form's window, whose
+// controls are `controls`. A graphic without a name is decoration and is
+// not read.
+LRESULT AnswerFormObject(HWND form, WPARAM wParam, const AccessibleContainer& controls);
+
+// The answer to WM_GETOBJECT of a field's window, named `name`: at the
+// first ask of any kind the system's object for it is annotated with the
+// name, and then answers itself (0); where the system cannot annotate,
+// OBJID_CLIENT is answered by the system's object with `name` as its name.
+LRESULT AnswerLabelledObject(HWND field, WPARAM wParam, LPARAM lParam, const std::wstring& name) noexcept;
 
 // The answer to WM_GETOBJECT for OBJID_CLIENT of a radio button's window:
-// the system's object with the radio button's role and its checked state.
-LRESULT AnswerRadioButtonObject(HWND button, WPARAM wParam);
+// the system's object (0) where it gives the radio button's role; else
+// that object with the radio button's role and its checked state.
+LRESULT AnswerRadioButtonObject(HWND button, WPARAM wParam) noexcept;
+
+// Every object handed out for `window` (and its annotation) lets go of it:
+// from now on each method of each answers RPC_E_DISCONNECTED (UI
+// Automation's: UIA_E_ELEMENTNOTAVAILABLE) and touches nothing, and UI
+// Automation is told. Called as the window is destroyed, while its handle
+// is still valid.
+void DisconnectAccessibleObjects(HWND window) noexcept;
 
 // The controls in the order a reader goes through them: rows from the top,
 // each from the left. A control starts a new row when its top lies at or
@@ -133,28 +149,48 @@ class LiveText {
   virtual ~LiveText() = default;
   // The text now shown.
   virtual std::wstring ShownText() const = 0;
+  // The command that drew on it has completed: announce the text shown, also
+  // when it is the text announced last.
+  virtual void CommandCompleted() noexcept = 0;
+};
+
+// A command of the user's (a control's event handler) while it runs. What it
+// draws on live texts is announced once, when it has completed, each live
+// text with the text it then shows: also a text the same as before, so that
+// the user hears the command carried out. A command that ends in a failure
+// announces nothing of what it half drew: the failure's report is what the
+// user hears. A command run inside another is part of the outer one.
+class Command {
+ public:
+  Command() noexcept;
+  ~Command();
+  Command(const Command&) = delete;
+  Command& operator=(const Command&) = delete;
+
+  // Whether a command is running.
+  static bool Running() noexcept;
+  // The running command drew on `text`.
+  static void Drew(LiveText& text);
+  // `text` is going away.
+  static void Forget(LiveText& text) noexcept;
+
+ private:
+  int failuresAtStart;
 };
 
 // The answers to WM_GETOBJECT of a live text's window: OBJID_CLIENT and
-// UI Automation's root object; 0 for any other.
-LRESULT AnswerLiveTextObject(HWND window, WPARAM wParam, LPARAM lParam, IRawElementProviderSimple* provider);
+// UI Automation's root object (`provider`); 0 for any other.
+LRESULT AnswerLiveTextObject(HWND window, WPARAM wParam, LPARAM lParam, const LiveText& text,
+                             IRawElementProviderSimple* provider);
 
-// The live text a window of the program shows; null for any other window.
-LiveText* LiveTextOf(HWND window);
+// The UI Automation element of the live text `text` shown in `window`; the
+// caller owns the reference. It reads `text` until the window goes
+// (DisconnectAccessibleObjects).
+IRawElementProviderSimple* NewLiveTextProvider(HWND window, const LiveText& text);
 
-// The UI Automation element of a live text's window; the caller owns the
-// reference. Its properties are read through LiveTextOf(window) at each ask,
-// so it outlives the window harmlessly.
-IRawElementProviderSimple* NewLiveTextProvider(HWND window);
-
-// Lets UI Automation release what it holds of the window, as it goes.
-void DisconnectLiveText(HWND window);
-
-// Tells assistive technology that the live text of `window` now reads
-// `text`: its name changed, its live region changed, and a notification with
-// the new text, each where the system has it. `activityId` names what is
-// announced.
-void AnnounceLiveText(HWND window, IRawElementProviderSimple* provider, const std::wstring& text,
-                      const std::wstring& activityId);
+// Tells assistive technology that the live text of `window` has changed
+// (the text is read from it): its name changed, and its live region where
+// the system has live regions.
+void AnnounceLiveText(HWND window, IRawElementProviderSimple* provider);
 
 }  // namespace gui

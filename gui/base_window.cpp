@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "accessible.h"
 #include "errors.h"
 
 namespace gui {
@@ -93,6 +94,8 @@ LRESULT BaseWindow::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) 
 
 void BaseWindow::Detach() noexcept {
   if (!Handle()) return;
+  // The window's WM_DESTROY will not reach this object.
+  DisconnectAccessibleObjects(Handle());
   if (subclassed) {
     RemoveWindowSubclass(Handle(), SubclassProcedure, kSubclassId);
     std::vector<std::pair<HWND, BaseWindow*>>& windows = Subclassed();
@@ -114,6 +117,9 @@ LRESULT BaseWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) noexcep
     return wasSubclassed ? DefSubclassProc(window, message, wParam, lParam)
                          : DefWindowProcW(window, message, wParam, lParam);
   }
+  // What screen readers hold of the window lets go of it, as Windows asks
+  // at WM_DESTROY.
+  if (message == WM_DESTROY) DisconnectAccessibleObjects(window);
   LRESULT result = 0;
   try {
     result = HandleMessage(message, wParam, lParam);

@@ -109,7 +109,7 @@ TCanvas& TImage::Canvas() {
     };
     picture.reset();
     if (ParentWindow()) {
-      surfaceWindow = std::make_unique<SurfaceWindow>(*this, ParentWindow(), BoundsRect(), Widen(Name()));
+      surfaceWindow = std::make_unique<SurfaceWindow>(*this, ParentWindow(), BoundsRect());
     }
   }
   return *canvas;
@@ -217,7 +217,9 @@ void TEdit::SetText(std::string_view text) {
 void TEdit::SelectAll() { SendMessageW(Handle(), EM_SETSEL, 0, -1); }
 
 void TEdit::Notify(WORD code) {
-  if (code == EN_CHANGE && OnChange) OnChange(this);
+  if (code != EN_CHANGE || !OnChange) return;
+  const Command command;
+  OnChange(this);
 }
 
 void TEdit::EnterPressed() { SelectAll(); }
@@ -250,8 +252,10 @@ LRESULT TEdit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETOBJECT:
       // The system's object for the field, named by its label: the label is
       // painted by the form, so the system finds no name of its own.
-      if (!accessibleName.empty() && AsksFor(lParam, OBJID_CLIENT)) {
-        if (const LRESULT answer = AnswerLabelledObject(Handle(), wParam, Widen(accessibleName))) return answer;
+      if (!accessibleName.empty()) {
+        if (const LRESULT answer = AnswerLabelledObject(Handle(), wParam, lParam, Widen(accessibleName))) {
+          return answer;
+        }
       }
       break;
     default:
@@ -265,6 +269,7 @@ TButton::TButton(const ControlArgs& args) : TWinControl(args, true), caption(arg
 void TButton::CreateHandle() { CreateWindowHandle(WC_BUTTONW, BS_PUSHBUTTON, 0, caption); }
 
 void TButton::Click() {
+  const Command command;
   if (OnClick) OnClick(this);
 }
 

@@ -224,7 +224,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_GETOBJECT:
       if (AsksFor(lParam, OBJID_CLIENT)) {
-        if (const LRESULT answer = AnswerFormObject(Handle(), wParam)) return answer;
+        if (const LRESULT answer = AnswerFormObject(Handle(), wParam, *this)) return answer;
       }
       break;
     case WM_WINDOWPOSCHANGED:

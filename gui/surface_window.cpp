@@ -1,5 +1,7 @@
 #include "surface_window.h"
 
+#include <utility>
+
 #include "errors.h"
 #include "handles.h"
 #include "text.h"
@@ -25,8 +27,7 @@ ATOM SurfaceWindow::WindowClass() {
   return atom;
 }
 
-SurfaceWindow::SurfaceWindow(SurfaceSource& shown, HWND parent, const RECT& bounds, std::wstring name)
-    : source(shown), activityId(std::move(name)) {
+SurfaceWindow::SurfaceWindow(SurfaceSource& shown, HWND parent, const RECT& bounds) : source(shown) {
   CreateArgs args;
   args.windowClass = WindowClass();
   args.style = WS_CHILD | WS_VISIBLE;
@@ -38,12 +39,23 @@ SurfaceWindow::SurfaceWindow(SurfaceSource& shown, HWND parent, const RECT& boun
   CreateHandle(args);
 }
 
-SurfaceWindow::~SurfaceWindow() {
-  if (provider) DisconnectLiveText(Handle());
-}
+SurfaceWindow::~SurfaceWindow() { Command::Forget(*this); }
 
 void SurfaceWindow::SurfaceChanged() {
   InvalidateRect(Handle(), nullptr, FALSE);
+  if (Command::Running()) {
+    Command::Drew(*this);
+  } else {
+    PostAnnouncement();
+  }
+}
+
+void SurfaceWindow::CommandCompleted() noexcept {
+  commandCompleted = true;
+  PostAnnouncement();
+}
+
+void SurfaceWindow::PostAnnouncement() noexcept {
   if (!announcementPending) announcementPending = PostMessageW(Handle(), kAnnounceMessage, 0, 0) != FALSE;
 }
 
@@ -81,7 +93,8 @@ LRESULT SurfaceWindow::OnGetObject(WPARAM wParam, LPARAM lParam) noexcept {
   // A failure (no memory for the provider) answers nothing, and shows the
   // user no report while a screen reader waits for its answer.
   try {
-    return AnswerLiveTextObject(Handle(), wParam, lParam, AsksFor(lParam, kUiaRootObjectId) ? Provider() : nullptr);
+    return AnswerLiveTextObject(Handle(), wParam, lParam, *this,
+                                AsksFor(lParam, kUiaRootObjectId) ? Provider() : nullptr);
   } catch (...) {
     return 0;
   }
@@ -89,13 +102,14 @@ LRESULT SurfaceWindow::OnGetObject(WPARAM wParam, LPARAM lParam) noexcept {
 
 void SurfaceWindow::Announce() {
   std::wstring text = ShownText();
-  if (text == announced) return;
+  const bool always = std::exchange(commandCompleted, false);
+  if (!always && text == announced) return;
   announced = std::move(text);
-  AnnounceLiveText(Handle(), Provider(), announced, activityId);
+  AnnounceLiveText(Handle(), Provider());
 }
 
 IRawElementProviderSimple* SurfaceWindow::Provider() {
-  if (!provider) provider.Reset(NewLiveTextProvider(Handle()));
+  if (!provider) provider.Reset(NewLiveTextProvider(Handle(), *this));
   return provider.Get();
 }
 

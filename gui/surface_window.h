@@ -1,8 +1,8 @@
 // The window through which a TImage on a form shows its drawing surface: it
 // paints the surface and is the surface's place for screen readers, a live
-// text whose name is what the surface shows. A change of that text is
-// announced once control is back in a message loop, so the steps of one
-// drawing are told as their result, once.
+// text whose name is what the surface shows. What a command draws is
+// announced once the command has completed and control is back in a message
+// loop, so the steps of one drawing are told as their result, once.
 #pragma once
 
 #include "win32.h"
@@ -30,28 +30,30 @@ class SurfaceSource {
 
 class SurfaceWindow final : public BaseWindow, public LiveText {
  public:
-  // A child of `parent` at `bounds` of its client area; `name` names what
-  // is announced. Throws Win32Error.
-  SurfaceWindow(SurfaceSource& shown, HWND parent, const RECT& bounds, std::wstring name);
+  // A child of `parent` at `bounds` of its client area. Throws Win32Error.
+  SurfaceWindow(SurfaceSource& shown, HWND parent, const RECT& bounds);
   ~SurfaceWindow() override;
 
-  // The surface has changed: repaint it, and announce its text if that has
-  // changed by the time the message loop gets here.
+  // The surface has changed: repaint it. Drawn by a command, its text is
+  // announced when the command has completed; drawn outside one, when the
+  // message loop gets here, if the text has changed by then.
   void SurfaceChanged();
 
   std::wstring ShownText() const override;
+  void CommandCompleted() noexcept override;
 
  private:
   static ATOM WindowClass();
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnPaint();
   LRESULT OnGetObject(WPARAM wParam, LPARAM lParam) noexcept;
+  void PostAnnouncement() noexcept;
   void Announce();
   IRawElementProviderSimple* Provider();
 
   SurfaceSource& source;  // not owned: it owns this window
-  std::wstring activityId;
   bool announcementPending = false;
+  bool commandCompleted = false;  // announce even an unchanged text
   std::wstring announced;
   ComRef<IRawElementProviderSimple> provider;
 };

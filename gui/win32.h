@@ -208,6 +208,16 @@ inline HRESULT AccessibleObjectFromWindow(HWND window, DWORD object, REFIID id, 
   return ::AccessibleObjectFromWindow(window, object, id, out);
 }
 
+// Another call for screen readers that makes an object (a type library,
+// the annotation service): `call` runs only when the switch lets it.
+template <class Call>
+HRESULT AccessibleCall(const char* function, Call&& call) noexcept {
+  if (const HRESULT injected = detail::Result(Acquisition::kAccessible, function); FAILED(injected)) {
+    return injected;
+  }
+  return call();
+}
+
 // A failure is the error as an LRESULT below 0, as the system answers then.
 inline LRESULT LresultFromObject(REFIID id, WPARAM wParam, IUnknown* object) noexcept {
   if (const HRESULT injected = detail::Result(Acquisition::kAccessible, "LresultFromObject"); FAILED(injected)) {

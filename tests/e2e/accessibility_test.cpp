@@ -242,8 +242,8 @@ struct TreeEntry {
 };
 
 TEST_F(ScreenReader, WindowListsEverythingTopToBottom) {
+  // The photograph is decoration, left out of what a reader goes through.
   const TreeEntry expected[] = {
-      {ROLE_SYSTEM_GRAPHIC, "", nullptr, {32, 0, 32 + 255, 186}},
       {ROLE_SYSTEM_STATICTEXT, "BMI kalkulačka", nullptr, {80, 0, 0, 0}},
       {ROLE_SYSTEM_STATICTEXT, "Tvoje meno:", nullptr, {15, 194, 0, 0}},
       {ROLE_SYSTEM_TEXT, "Tvoje meno:", "Edit1", {}},
@@ -302,9 +302,11 @@ TEST_F(ScreenReader, PointingFindsThePaintedTexts) {
   const std::optional<Element> heading = ObjectAtPoint({client.left + 90, client.top + 8});
   ASSERT_TRUE(heading);
   EXPECT_EQ(heading->Name(), "BMI kalkulačka");
+  // The photograph is decoration: pointing at it finds the window itself.
   const std::optional<Element> photo = ObjectAtPoint({client.left + 150, client.top + 150});
   ASSERT_TRUE(photo);
-  EXPECT_EQ(photo->Role(), ROLE_SYSTEM_GRAPHIC);
+  EXPECT_EQ(photo->id, CHILDID_SELF);
+  EXPECT_EQ(photo->Role(), ROLE_SYSTEM_CLIENT);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,7 +7,11 @@
 
 #include "gui/win32.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +22,13 @@
 #include "tests/support/placed.h"
 
 namespace {
+
+VARIANT Self() {
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  return self;
+}
 
 // ---------------------------------------------------------------------------
 // Reading order
@@ -75,20 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ReadingOrder, ::testing::ValuesIn(kOrderCases)
 // Records every call the layer makes; says what the system it stands for has.
 class RecordingCalls : public gui::AccessibilityCalls {
  public:
-  RecordingCalls(bool liveRegions, bool notifications) : hasLiveRegions(liveRegions), hasNotifications(notifications) {}
-
-  void WinEvent(DWORD event, HWND window, LONG object, LONG child) override {
-    calls.push_back({"WinEvent", event, window, object, child, nullptr, 0, 0, L"", L""});
-  }
-  bool HasLiveRegions() override { return hasLiveRegions; }
-  void UiaEvent(IRawElementProviderSimple* provider, int event) override {
-    calls.push_back({"UiaEvent", static_cast<DWORD>(event), nullptr, 0, 0, provider, 0, 0, L"", L""});
-  }
-  bool HasNotifications() override { return hasNotifications; }
-  void UiaNotification(IRawElementProviderSimple* provider, int kind, int processing, const std::wstring& text,
-                       const std::wstring& activityId) override {
-    calls.push_back({"UiaNotification", 0, nullptr, 0, 0, provider, kind, processing, text, activityId});
-  }
+  explicit RecordingCalls(bool liveRegions) : hasLiveRegions(liveRegions) {}
 
   struct Call {
     std::string what;
@@ -97,37 +95,115 @@ class RecordingCalls : public gui::AccessibilityCalls {
     LONG object;
     LONG child;
     IRawElementProviderSimple* provider;
-    int kind;
-    int processing;
+    bool windowThere;  // the window still existed at the call
     std::wstring text;
-    std::wstring activityId;
+    GUID property;
   };
+
+  void WinEvent(DWORD event, HWND window, LONG object, LONG child) override {
+    Add({"WinEvent", event, window, object, child, nullptr, IsWindow(window) != FALSE, L"", {}});
+  }
+  bool HasLiveRegions() override { return hasLiveRegions; }
+  void UiaEvent(IRawElementProviderSimple* provider, int event) override {
+    Add({"UiaEvent", static_cast<DWORD>(event), nullptr, 0, 0, provider, false, L"", {}});
+  }
+  LRESULT UiaReturnRawElementProvider(HWND window, WPARAM wParam, LPARAM lParam,
+                                      IRawElementProviderSimple* provider) override {
+    if (provider && !heldProvider) {
+      heldProvider = provider;
+      provider->AddRef();
+    }
+    Add({"UiaReturnRawElementProvider", static_cast<DWORD>(wParam), window, static_cast<LONG>(lParam), 0, provider,
+         IsWindow(window) != FALSE, L"", {}});
+    return 0;
+  }
+  void UiaDisconnectProvider(IRawElementProviderSimple* provider) override {
+    Add({"UiaDisconnectProvider", 0, nullptr, 0, 0, provider, false, L"", {}});
+  }
+  HRESULT SetHwndPropStr(HWND window, DWORD object, DWORD child, const GUID& property,
+                         const std::wstring& text) override {
+    Add({"SetHwndPropStr", 0, window, static_cast<LONG>(object), static_cast<LONG>(child), nullptr,
+         IsWindow(window) != FALSE, text, property});
+    return annotation;
+  }
+  void ClearHwndProps(HWND window, DWORD object, DWORD child, const GUID& property) override {
+    Add({"ClearHwndProps", 0, window, static_cast<LONG>(object), static_cast<LONG>(child), nullptr,
+         IsWindow(window) != FALSE, L"", property});
+  }
+
+  ~RecordingCalls() override {
+    if (heldProvider) heldProvider->Release();
+  }
+
   std::vector<Call> calls;
+  // What annotation answers: the system's success, or Wine's E_NOTIMPL.
+  HRESULT annotation = E_NOTIMPL;
+  // The panel's UI Automation element as UI Automation would hold it.
+  IRawElementProviderSimple* heldProvider = nullptr;
+
+  std::vector<Call> Named(const std::string& what) const {
+    std::vector<Call> named;
+    for (const Call& call : calls) {
+      if (call.what == what) named.push_back(call);
+    }
+    return named;
+  }
+
+  std::vector<std::string> Made() const {
+    std::vector<std::string> made;
+    for (const Call& call : calls) made.push_back(call.what);
+    return made;
+  }
 
  private:
+  void Add(Call call) { calls.push_back(std::move(call)); }
+
   bool hasLiveRegions;
-  bool hasNotifications;
 };
 
+// A form as the program's: a compute command drawing on a result panel, and
+// a field named by its label.
 class SurfaceForm : public gui::TForm {
  public:
   SurfaceForm() {
     LoadLayoutText<SurfaceForm>(
         "object F: TSurfaceForm\n  Width = 332\n  Height = 392\n"
+        "  object Label2: TLabel\n    Left = 15\n    Top = 194\n    Caption = 'Tvoje meno:'\n"
+        "    FocusControl = Edit1\n  end\n"
+        "  object Edit1: TEdit\n    Left = 104\n    Top = 194\n    Width = 209\n    Height = 23\n"
+        "    TabOrder = 0\n  end\n"
+        "  object Button1: TButton\n    Left = 16\n    Top = 304\n    Width = 80\n    Height = 25\n"
+        "    Caption = 'vypočítaj'\n    TabOrder = 1\n    OnClick = Button1Click\n  end\n"
         "  object Image2: TImage\n    Left = 16\n    Top = 337\n    Width = 296\n    Height = 55\n  end\nend\n",
-        "TSurfaceForm", {});
+        "TSurfaceForm", {{"Button1Click", &SurfaceForm::Button1Click}});
+    Bind(Edit1, "Edit1");
+    Bind(Button1, "Button1");
     Bind(Image2, "Image2");
   }
+  gui::TEdit* Edit1 = nullptr;
+  gui::TButton* Button1 = nullptr;
   gui::TImage* Image2 = nullptr;
+  std::function<void(gui::TCanvas&)> compute;
+  int computed = 0;
+
+  void Button1Click(gui::TObject*) {
+    ++computed;
+    if (compute) compute(Image2->Canvas());
+  }
 };
 
 struct SystemCase {
   const char* why;
   bool liveRegions;
-  bool notifications;
 };
 
 void PrintTo(const SystemCase& row, std::ostream* out) { *out << row.why; }
+
+// What a message loop would do before waiting again.
+void Pump() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
 
 class SurfaceAnnouncements : public ::testing::TestWithParam<SystemCase> {
  protected:
@@ -135,6 +211,11 @@ class SurfaceAnnouncements : public ::testing::TestWithParam<SystemCase> {
 
   void SetUp() override {
     gui::SetAccessibilityCalls(&recorded);
+    gui::SetFailureHandler([this](std::exception_ptr) {
+      // The report's dialog runs a message loop of its own while it is open.
+      Pump();
+      heardDuringReport = recorded.Made();
+    });
     form = std::make_unique<SurfaceForm>();
     Canvas().FillRect({0, 0, 296, 55});
     Pump();
@@ -142,84 +223,107 @@ class SurfaceAnnouncements : public ::testing::TestWithParam<SystemCase> {
   }
   void TearDown() override {
     form.reset();
+    gui::SetFailureHandler(nullptr);
     gui::SetAccessibilityCalls(nullptr);
   }
 
   gui::TCanvas& Canvas() { return form->Image2->Canvas(); }
   HWND Surface() { return form->Image2->AccessibleWindow(); }
 
-  // What a message loop would do before waiting again.
-  static void Pump() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  // "vypočítaj" pressed as the user presses it: the button's click reaches
+  // the handler through the form.
+  void Press() {
+    const int before = form->computed;
+    SendMessageW(form->Button1->Handle(), BM_CLICK, 0, 0);
+    ASSERT_EQ(form->computed, before + 1) << "the click ran no handler";
   }
 
-  // The calls one change must make, for the system of this row.
-  void ExpectAnnounced(const std::wstring& text) {
+  // The calls one announcement must make on the system of this row: the
+  // name change, and the live region's change through both interfaces where
+  // the system has live regions. Never a UI Automation notification beside
+  // them (that would be the result twice): the stand-in has none to make.
+  void ExpectAnnouncedOnce() {
     const SystemCase& system = GetParam();
     std::vector<std::string> expected = {"WinEvent"};
     if (system.liveRegions) expected.insert(expected.end(), {"WinEvent", "UiaEvent"});
-    if (system.notifications) expected.push_back("UiaNotification");
-    std::vector<std::string> made;
-    for (const auto& call : recorded.calls) made.push_back(call.what);
-    ASSERT_EQ(made, expected);
-
+    ASSERT_EQ(recorded.Made(), expected);
     const auto& nameChange = recorded.calls[0];
     EXPECT_EQ(nameChange.event, static_cast<DWORD>(EVENT_OBJECT_NAMECHANGE));
     EXPECT_EQ(nameChange.window, Surface());
     EXPECT_EQ(nameChange.object, OBJID_CLIENT);
     EXPECT_EQ(nameChange.child, CHILDID_SELF);
-    std::size_t next = 1;
     if (system.liveRegions) {
-      const auto& liveRegion = recorded.calls[next++];
+      const auto& liveRegion = recorded.calls[1];
       EXPECT_EQ(liveRegion.event, 0x8019u) << "EVENT_OBJECT_LIVEREGIONCHANGED";
       EXPECT_EQ(liveRegion.window, Surface());
       EXPECT_EQ(liveRegion.object, OBJID_CLIENT);
-      const auto& uiaLiveRegion = recorded.calls[next++];
+      EXPECT_EQ(liveRegion.child, CHILDID_SELF);
+      const auto& uiaLiveRegion = recorded.calls[2];
       EXPECT_EQ(uiaLiveRegion.event, 20024u) << "UIA_LiveRegionChangedEventId";
       EXPECT_NE(uiaLiveRegion.provider, nullptr);
     }
-    if (system.notifications) {
-      const auto& notification = recorded.calls[next];
-      EXPECT_EQ(notification.text, text);
-      EXPECT_EQ(notification.kind, 2) << "NotificationKind_ActionCompleted";
-      EXPECT_EQ(notification.processing, 3) << "NotificationProcessing_MostRecent";
-      EXPECT_EQ(notification.activityId, L"Image2");
-      EXPECT_NE(notification.provider, nullptr);
-    }
   }
 
-  RecordingCalls recorded{GetParam().liveRegions, GetParam().notifications};
+  RecordingCalls recorded{GetParam().liveRegions};
   std::unique_ptr<SurfaceForm> form;
+  std::optional<std::vector<std::string>> heardDuringReport;
 };
 
-TEST_P(SurfaceAnnouncements, TheStepsOfOneDrawingAreAnnouncedOnceWhenTheLoopGetsThere) {
-  Canvas().FillRect({0, 0, 296, 55});
-  Canvas().TextOut(10, 5, "Tvoje BMI skóre je ");
-  Canvas().TextOut(115, 5, "20,76");
-  Canvas().TextOut(10, 25, "Máš normálnu váhu,Jana , drž sa...");
-  EXPECT_TRUE(recorded.calls.empty()) << "nothing is told while the handler draws";
-  Pump();
-  ExpectAnnounced(L"Tvoje BMI skóre je 20,76\nMáš normálnu váhu,Jana , drž sa...");
+void DrawResult(gui::TCanvas& canvas) {
+  canvas.FillRect({0, 0, 296, 55});
+  canvas.TextOut(10, 5, "Tvoje BMI skóre je ");
+  canvas.TextOut(115, 5, "20,76");
+  canvas.TextOut(10, 25, "Máš normálnu váhu,Jana , drž sa...");
 }
 
-TEST_P(SurfaceAnnouncements, TheSameTextDrawnAgainIsNoChange) {
-  Canvas().TextOut(10, 5, "Musíš");
+TEST_P(SurfaceAnnouncements, ACommandIsAnnouncedOnceWhenItHasCompleted) {
+  form->compute = DrawResult;
+  Press();
+  EXPECT_TRUE(recorded.calls.empty()) << "nothing is told while the command runs";
+  Pump();
+  ExpectAnnouncedOnce();
+}
+
+TEST_P(SurfaceAnnouncements, TheSameResultAgainIsAnnouncedAgain) {
+  form->compute = DrawResult;
+  Press();
   Pump();
   recorded.calls.clear();
-  Canvas().FillRect({0, 0, 296, 55});
-  Canvas().TextOut(10, 5, "Musíš");
+  Press();
+  Pump();
+  ExpectAnnouncedOnce();
+}
+
+TEST_P(SurfaceAnnouncements, ACommandThatEndsInTheReportAnnouncesNothing) {
+  form->compute = [](gui::TCanvas& canvas) {
+    canvas.FillRect({0, 0, 296, 55});
+    canvas.TextOut(10, 5, "Tvoje BMI skóre je ");
+    throw std::overflow_error("the score cannot be written");
+  };
+  Press();
+  ASSERT_TRUE(heardDuringReport) << "the failure reached no report";
+  EXPECT_TRUE(heardDuringReport->empty()) << "the half-drawn panel was announced over the report";
   Pump();
   EXPECT_TRUE(recorded.calls.empty());
+  // The next command is heard again.
+  form->compute = DrawResult;
+  Press();
+  Pump();
+  ExpectAnnouncedOnce();
 }
 
-TEST_P(SurfaceAnnouncements, AClearIsAnnouncedAsEmpty) {
-  Canvas().TextOut(10, 5, "Musíš");
+TEST_P(SurfaceAnnouncements, DrawingOutsideACommandIsAnnouncedWhenItsTextChanges) {
+  DrawResult(Canvas());
+  EXPECT_TRUE(recorded.calls.empty()) << "nothing is told while the drawing goes on";
   Pump();
+  ExpectAnnouncedOnce();
   recorded.calls.clear();
+  DrawResult(Canvas());
+  Pump();
+  EXPECT_TRUE(recorded.calls.empty()) << "the same text drawn again outside a command is no change";
   Canvas().FillRect({0, 0, 296, 55});
   Pump();
-  ExpectAnnounced(L"");
+  ExpectAnnouncedOnce();
 }
 
 TEST_P(SurfaceAnnouncements, TheSurfaceObjectReadsTheTextShown) {
@@ -228,20 +332,357 @@ TEST_P(SurfaceAnnouncements, TheSurfaceObjectReadsTheTextShown) {
   IAccessible* object = nullptr;
   ASSERT_HRESULT_SUCCEEDED(
       AccessibleObjectFromWindow(Surface(), OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&object)));
-  VARIANT self;
-  VariantInit(&self);
-  self.vt = VT_I4;
-  self.lVal = CHILDID_SELF;
   BSTR name = nullptr;
-  ASSERT_HRESULT_SUCCEEDED(object->get_accName(self, &name));
+  ASSERT_HRESULT_SUCCEEDED(object->get_accName(Self(), &name));
   EXPECT_EQ(std::wstring(name, SysStringLen(name)), L"Musíš\na vyplniť");
   SysFreeString(name);
   object->Release();
 }
 
+// Windows 10 version 1709 and later have UiaRaiseNotificationEvent too; it
+// is left unused there (a live region already is the element that
+// changed), so they raise what Windows 8 raises.
 INSTANTIATE_TEST_SUITE_P(Systems, SurfaceAnnouncements,
-                         ::testing::Values(SystemCase{"windows_7", false, false}, SystemCase{"windows_8", true, false},
-                                           SystemCase{"windows_10_1709", true, true}),
+                         ::testing::Values(SystemCase{"before_windows_8", false},
+                                           SystemCase{"windows_8_and_later", true}),
                          [](const ::testing::TestParamInfo<SystemCase>& row) { return std::string(row.param.why); });
+
+// ---------------------------------------------------------------------------
+// The objects a client holds
+
+class HeldObjects : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { gui::InitializeWidgets(); }
+
+  void SetUp() override {
+    gui::SetAccessibilityCalls(&recorded);
+    form = std::make_unique<SurfaceForm>();
+    form->Image2->Canvas().TextOut(10, 5, "Musíš");
+    Pump();
+    recorded.calls.clear();
+  }
+  void TearDown() override {
+    for (IAccessible* object : held) object->Release();
+    form.reset();
+    gui::SetAccessibilityCalls(nullptr);
+  }
+
+  IAccessible* Hold(HWND window) {
+    IAccessible* object = nullptr;
+    EXPECT_HRESULT_SUCCEEDED(
+        AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&object)));
+    if (object) held.push_back(object);
+    return object;
+  }
+  // The panel's UI Automation element, as UI Automation is handed it.
+  IRawElementProviderSimple* HoldProvider() {
+    SendMessageW(form->Image2->AccessibleWindow(), WM_GETOBJECT, 0, gui::kUiaRootObjectId);
+    return recorded.heldProvider;
+  }
+
+  RecordingCalls recorded{true};
+  std::unique_ptr<SurfaceForm> form;
+  std::vector<IAccessible*> held;
+};
+
+// Each method of IAccessible, called with out-parameters full of rubbish;
+// `empty` says whether it left them empty (null, VT_EMPTY, 0).
+struct MethodCase {
+  const char* name;
+  std::function<HRESULT(IAccessible&, VARIANT child, bool& empty)> call;
+};
+
+// An address no answer gives.
+wchar_t rubbishText[] = L"rubbish";
+const BSTR kRubbish = rubbishText;
+
+VARIANT Rubbish() {
+  VARIANT value{};
+  value.vt = VT_I4;
+  value.lVal = 0x5A5A;
+  return value;
+}
+
+const MethodCase kMethods[] = {
+    {"get_accParent",
+     [](IAccessible& o, VARIANT, bool& empty) {
+       IDispatch* out = reinterpret_cast<IDispatch*>(kRubbish);
+       const HRESULT result = o.get_accParent(&out);
+       empty = out == nullptr;
+       return result;
+     }},
+    {"get_accChildCount",
+     [](IAccessible& o, VARIANT, bool& empty) {
+       LONG out = 0x5A5A;
+       const HRESULT result = o.get_accChildCount(&out);
+       empty = out == 0;
+       return result;
+     }},
+    {"get_accChild",
+     [](IAccessible& o, VARIANT child, bool& empty) {
+       IDispatch* out = reinterpret_cast<IDispatch*>(kRubbish);
+       const HRESULT result = o.get_accChild(child, &out);
+       empty = out == nullptr;
+       return result;
+     }},
+#define BSTR_METHOD(method)                                          \
+  {#method, [](IAccessible& o, VARIANT child, bool& empty) {         \
+     BSTR out = kRubbish;                                            \
+     const HRESULT result = o.method(child, &out);                   \
+     empty = out == nullptr;                                         \
+     return result;                                                  \
+   }}
+#define VARIANT_METHOD(method)                                       \
+  {#method, [](IAccessible& o, VARIANT child, bool& empty) {         \
+     VARIANT out = Rubbish();                                        \
+     const HRESULT result = o.method(child, &out);                   \
+     empty = out.vt == VT_EMPTY;                                     \
+     return result;                                                  \
+   }}
+    BSTR_METHOD(get_accName),
+    BSTR_METHOD(get_accValue),
+    BSTR_METHOD(get_accDescription),
+    VARIANT_METHOD(get_accRole),
+    VARIANT_METHOD(get_accState),
+    BSTR_METHOD(get_accHelp),
+    BSTR_METHOD(get_accKeyboardShortcut),
+    BSTR_METHOD(get_accDefaultAction),
+#undef BSTR_METHOD
+#undef VARIANT_METHOD
+    {"get_accHelpTopic",
+     [](IAccessible& o, VARIANT child, bool& empty) {
+       BSTR file = kRubbish;
+       LONG topic = 0x5A5A;
+       const HRESULT result = o.get_accHelpTopic(&file, child, &topic);
+       empty = file == nullptr && topic == 0;
+       return result;
+     }},
+    {"get_accFocus",
+     [](IAccessible& o, VARIANT, bool& empty) {
+       VARIANT out = Rubbish();
+       const HRESULT result = o.get_accFocus(&out);
+       empty = out.vt == VT_EMPTY;
+       return result;
+     }},
+    {"get_accSelection",
+     [](IAccessible& o, VARIANT, bool& empty) {
+       VARIANT out = Rubbish();
+       const HRESULT result = o.get_accSelection(&out);
+       empty = out.vt == VT_EMPTY;
+       return result;
+     }},
+    {"accLocation",
+     [](IAccessible& o, VARIANT child, bool& empty) {
+       LONG left = 0x5A5A, top = 0x5A5A, width = 0x5A5A, height = 0x5A5A;
+       const HRESULT result = o.accLocation(&left, &top, &width, &height, child);
+       empty = left == 0 && top == 0 && width == 0 && height == 0;
+       return result;
+     }},
+    {"accNavigate",
+     [](IAccessible& o, VARIANT child, bool& empty) {
+       VARIANT out = Rubbish();
+       const HRESULT result = o.accNavigate(NAVDIR_NEXT, child, &out);
+       empty = out.vt == VT_EMPTY;
+       return result;
+     }},
+    {"accHitTest",
+     [](IAccessible& o, VARIANT, bool& empty) {
+       VARIANT out = Rubbish();
+       const HRESULT result = o.accHitTest(0, 0, &out);
+       empty = out.vt == VT_EMPTY;
+       return result;
+     }},
+    {"accSelect", [](IAccessible& o, VARIANT child, bool& empty) {
+       empty = true;
+       return o.accSelect(SELFLAG_TAKEFOCUS, child);
+     }},
+    {"accDoDefaultAction", [](IAccessible& o, VARIANT child, bool& empty) {
+       empty = true;
+       return o.accDoDefaultAction(child);
+     }},
+    {"put_accName", [](IAccessible& o, VARIANT child, bool& empty) {
+       empty = true;
+       return o.put_accName(child, nullptr);
+     }},
+    {"Invoke", [](IAccessible& o, VARIANT, bool& empty) {
+       VARIANT out = Rubbish();
+       DISPPARAMS none{};
+       const HRESULT result = o.Invoke(DISPID_ACC_CHILDCOUNT, IID_NULL, LOCALE_NEUTRAL, DISPATCH_PROPERTYGET, &none,
+                                       &out, nullptr, nullptr);
+       empty = out.vt == VT_EMPTY;
+       return result;
+     }},
+};
+
+TEST_F(HeldObjects, EveryMethodOfEveryObjectIsDisconnectedOnceTheWindowHasGone) {
+  struct Kind {
+    const char* what;
+    IAccessible* object;
+  };
+  const Kind kinds[] = {
+      {"form", Hold(form->Handle())},
+      {"field", Hold(form->Edit1->Handle())},  // annotation fails: our wrapper
+      {"panel", Hold(form->Image2->AccessibleWindow())},
+  };
+  IRawElementProviderSimple* provider = HoldProvider();
+  ASSERT_NE(provider, nullptr);
+  for (const Kind& kind : kinds) ASSERT_NE(kind.object, nullptr) << kind.what;
+
+  form.reset();
+
+  for (const Kind& kind : kinds) {
+    for (const MethodCase& method : kMethods) {
+      SCOPED_TRACE(std::string(kind.what) + "." + method.name);
+      bool empty = false;
+      EXPECT_EQ(method.call(*kind.object, Self(), empty), RPC_E_DISCONNECTED);
+      EXPECT_TRUE(empty);
+    }
+  }
+  constexpr HRESULT kElementNotAvailable = static_cast<HRESULT>(0x80040201);
+  VARIANT value = Rubbish();
+  EXPECT_EQ(provider->GetPropertyValue(gui::kUiaNamePropertyId, &value), kElementNotAvailable);
+  EXPECT_EQ(value.vt, VT_EMPTY);
+  ProviderOptions options = ProviderOptions_ClientSideProvider;
+  EXPECT_EQ(provider->get_ProviderOptions(&options), kElementNotAvailable);
+  IUnknown* pattern = reinterpret_cast<IUnknown*>(kRubbish);
+  EXPECT_EQ(provider->GetPatternProvider(10018, &pattern), kElementNotAvailable);
+  EXPECT_EQ(pattern, nullptr);
+  IRawElementProviderSimple* host = reinterpret_cast<IRawElementProviderSimple*>(kRubbish);
+  EXPECT_EQ(provider->get_HostRawElementProvider(&host), kElementNotAvailable);
+  EXPECT_EQ(host, nullptr);
+}
+
+TEST_F(HeldObjects, UiAutomationLetsGoOfThePanelWhileItsWindowIsThere) {
+  IRawElementProviderSimple* provider = HoldProvider();
+  ASSERT_NE(provider, nullptr);
+  const HWND surface = form->Image2->AccessibleWindow();
+  recorded.calls.clear();
+  form.reset();
+  ASSERT_EQ(recorded.Made(), (std::vector<std::string>{"UiaReturnRawElementProvider", "UiaDisconnectProvider"}));
+  const auto& released = recorded.calls[0];
+  EXPECT_EQ(released.window, surface);
+  EXPECT_TRUE(released.windowThere) << "told after the window had gone";
+  EXPECT_EQ(released.event, 0u) << "wParam";
+  EXPECT_EQ(released.object, 0) << "lParam";
+  EXPECT_EQ(released.provider, nullptr);
+  EXPECT_EQ(recorded.calls[1].provider, provider);
+}
+
+TEST_F(HeldObjects, AFailingAnswerLeavesItsOutParametersEmpty) {
+  IAccessible* object = Hold(form->Handle());
+  ASSERT_NE(object, nullptr);
+  VARIANT absent{};
+  absent.vt = VT_I4;
+  absent.lVal = 99;  // the form has no such child
+  for (const MethodCase& method : kMethods) {
+    SCOPED_TRACE(method.name);
+    bool empty = false;
+    const HRESULT result = method.call(*object, absent, empty);
+    if (FAILED(result)) {
+      EXPECT_TRUE(empty);
+    }
+  }
+}
+
+TEST_F(HeldObjects, APaintedTextHasNoValueDescriptionHelpShortcutOrAction) {
+  IAccessible* object = Hold(form->Handle());
+  ASSERT_NE(object, nullptr);
+  VARIANT label{};
+  label.vt = VT_I4;
+  label.lVal = 1;  // "Tvoje meno:", painted by the form
+  BSTR name = nullptr;
+  ASSERT_EQ(object->get_accName(label, &name), S_OK);
+  EXPECT_STREQ(name, L"Tvoje meno:");
+  SysFreeString(name);
+  const char* unsupported[] = {"get_accValue",        "get_accDescription",   "get_accHelp",
+                               "get_accKeyboardShortcut", "get_accDefaultAction", "accDoDefaultAction"};
+  for (const char* wanted : unsupported) {
+    SCOPED_TRACE(wanted);
+    const auto method = std::find_if(std::begin(kMethods), std::end(kMethods),
+                                      [&](const MethodCase& row) { return std::string(row.name) == wanted; });
+    ASSERT_NE(method, std::end(kMethods));
+    bool empty = false;
+    EXPECT_EQ(method->call(*object, label, empty), DISP_E_MEMBERNOTFOUND);
+    EXPECT_TRUE(empty);
+  }
+}
+
+TEST_F(HeldObjects, LateBoundCallsGetTheSameAnswers) {
+  IAccessible* object = Hold(form->Handle());
+  ASSERT_NE(object, nullptr);
+  UINT count = 0;
+  ASSERT_EQ(object->GetTypeInfoCount(&count), S_OK);
+  if (count == 0) GTEST_SKIP() << "no type library of IAccessible in this system";
+  // The form's children are ours: the system's object would count its
+  // child windows alone.
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  VARIANT result{};
+  ASSERT_EQ(object->Invoke(DISPID_ACC_CHILDCOUNT, IID_NULL, LOCALE_NEUTRAL, DISPATCH_PROPERTYGET, &none, &result,
+                           nullptr, nullptr),
+            S_OK);
+  LONG direct = 0;
+  ASSERT_EQ(object->get_accChildCount(&direct), S_OK);
+  EXPECT_EQ(result.vt, VT_I4);
+  EXPECT_EQ(result.lVal, direct);
+  VariantClear(&result);
+  VARIANTARG child{};
+  child.vt = VT_I4;
+  child.lVal = 1;  // "Tvoje meno:", painted by the form
+  DISPPARAMS parameters{&child, nullptr, 1, 0};
+  ASSERT_EQ(object->Invoke(DISPID_ACC_NAME, IID_NULL, LOCALE_NEUTRAL, DISPATCH_PROPERTYGET, &parameters, &result,
+                           nullptr, nullptr),
+            S_OK);
+  ASSERT_EQ(result.vt, VT_BSTR);
+  EXPECT_STREQ(result.bstrVal, L"Tvoje meno:");
+  VariantClear(&result);
+}
+
+// ---------------------------------------------------------------------------
+// A field's name by annotation
+
+TEST_F(HeldObjects, AFieldIsNamedByAnnotatingTheSystemsObject) {
+  recorded.annotation = S_OK;
+  const HWND field = form->Edit1->Handle();
+  IAccessible* object = Hold(field);
+  ASSERT_NE(object, nullptr);
+  Hold(field);  // asked again: annotated once
+  ASSERT_EQ(recorded.Made(), std::vector<std::string>{"SetHwndPropStr"});
+  const auto& annotation = recorded.calls[0];
+  EXPECT_EQ(annotation.window, field);
+  EXPECT_EQ(annotation.object, OBJID_CLIENT);
+  EXPECT_EQ(annotation.child, CHILDID_SELF);
+  EXPECT_TRUE(IsEqualGUID(annotation.property, PROPID_ACC_NAME));
+  EXPECT_EQ(annotation.text, L"Tvoje meno:");
+  // The system's own object answers (this stand-in annotated nothing, so
+  // it does not know the label).
+  BSTR name = nullptr;
+  object->get_accName(Self(), &name);
+  EXPECT_FALSE(name && std::wstring(name) == L"Tvoje meno:") << "our wrapper answered, not the system's object";
+  SysFreeString(name);
+
+  recorded.calls.clear();
+  form.reset();
+  const std::vector<RecordingCalls::Call> clears = recorded.Named("ClearHwndProps");
+  ASSERT_EQ(clears.size(), 1u);
+  const auto& cleared = clears[0];
+  EXPECT_EQ(cleared.window, field);
+  EXPECT_TRUE(cleared.windowThere) << "cleared after the window had gone";
+  EXPECT_EQ(cleared.object, OBJID_CLIENT);
+  EXPECT_EQ(cleared.child, CHILDID_SELF);
+  EXPECT_TRUE(IsEqualGUID(cleared.property, PROPID_ACC_NAME));
+}
+
+TEST_F(HeldObjects, WhereAnnotationFailsTheWrapperNamesTheField) {
+  recorded.annotation = E_NOTIMPL;  // as Wine answers
+  IAccessible* object = Hold(form->Edit1->Handle());
+  ASSERT_NE(object, nullptr);
+  BSTR name = nullptr;
+  ASSERT_EQ(object->get_accName(Self(), &name), S_OK);
+  EXPECT_STREQ(name, L"Tvoje meno:");
+  SysFreeString(name);
+  recorded.calls.clear();
+  form.reset();
+  EXPECT_TRUE(recorded.Named("ClearHwndProps").empty()) << "nothing to clear";
+}
 
 }  // namespace

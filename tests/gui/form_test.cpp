@@ -273,9 +273,9 @@ TEST_F(MainWindow, ScreenReadersGetTheWindowInReadingOrder) {
     if (object != window) object->Release();
   }
   window->Release();
-  // Buttons are left out: their role is the system's to give.
+  // The photograph, a nameless graphic, is decoration and is not read.
+  // Buttons' roles are not asserted: their role is the system's to give.
   const std::vector<Heard> expected = {
-      {L"", ROLE_SYSTEM_GRAPHIC},
       {L"BMI kalkulačka", ROLE_SYSTEM_STATICTEXT},
       {L"Tvoje meno:", ROLE_SYSTEM_STATICTEXT},
       {L"Tvoje meno:", ROLE_SYSTEM_TEXT},

@@ -119,11 +119,8 @@ HRESULT Frame(const Connected& object, HRESULT gone, Body&& body, Out*... out) n
 // library cannot be had. Loaded at each ask: only late-bound clients ask.
 ComRef<ITypeInfo> AccessibleTypeInfo() {
   ComRef<ITypeLib> library;
-  if (FAILED(acquire::AccessibleCall("LoadRegTypeLib", [&] {
-        return LoadRegTypeLib(LIBID_Accessibility, 1, 1, LOCALE_NEUTRAL, library.Put());
-      })) &&
-      FAILED(acquire::AccessibleCall("LoadTypeLibEx",
-                                     [&] { return LoadTypeLibEx(L"oleacc.dll", REGKIND_NONE, library.Put()); }))) {
+  if (FAILED(acquire::LoadRegTypeLib(LIBID_Accessibility, 1, 1, LOCALE_NEUTRAL, library.Put())) &&
+      FAILED(acquire::LoadTypeLibEx(L"oleacc.dll", REGKIND_NONE, library.Put()))) {
     return {};
   }
   ComRef<ITypeInfo> info;
@@ -879,19 +876,15 @@ class SystemCalls final : public AccessibilityCalls {
   HRESULT SetHwndPropStr(HWND window, DWORD object, DWORD child, const GUID& property,
                          const std::wstring& text) override {
     ComRef<IAccPropServices> services;
-    const HRESULT made = acquire::AccessibleCall("CoCreateInstance", [&] {
-      return CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                              reinterpret_cast<void**>(services.Put()));
-    });
+    const HRESULT made =
+        acquire::CoCreateInstance(CLSID_AccPropServices, IID_IAccPropServices, reinterpret_cast<void**>(services.Put()));
     if (FAILED(made)) return made;
     return services.Get()->SetHwndPropStr(window, object, child, property, text.c_str());
   }
   void ClearHwndProps(HWND window, DWORD object, DWORD child, const GUID& property) override {
     ComRef<IAccPropServices> services;
-    if (SUCCEEDED(acquire::AccessibleCall("CoCreateInstance", [&] {
-          return CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                                  reinterpret_cast<void**>(services.Put()));
-        }))) {
+    if (SUCCEEDED(acquire::CoCreateInstance(CLSID_AccPropServices, IID_IAccPropServices,
+                                            reinterpret_cast<void**>(services.Put())))) {
       services.Get()->ClearHwndProps(window, object, child, &property, 1);
     }
   }

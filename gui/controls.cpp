@@ -167,6 +167,13 @@ void TWinControl::CreateWindowHandle(const wchar_t* className, DWORD style, DWOR
   SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
 }
 
+void TWinControl::SetTabStop(bool value) {
+  tabStop = value;
+  if (!Handle()) return;
+  const LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE);
+  SetWindowLongPtrW(Handle(), GWL_STYLE, value ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+}
+
 void TWinControl::SetBounds(int newLeft, int newTop, int newWidth, int newHeight) {
   TControl::SetBounds(newLeft, newTop, newWidth, newHeight);
   if (Handle()) {
@@ -309,6 +316,9 @@ void TRadioButton::SetChecked(bool value) {
 
 void TRadioButton::Show(bool value) {
   checked = value;
+  // Windows' convention for a group of radio buttons: the chosen one is the
+  // group's tab stop, so Tab reaches the choice; none is before a choice.
+  SetTabStop(value);
   if (Handle()) SendMessageW(Handle(), BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 

@@ -208,6 +208,8 @@ class TWinControl : public BaseWindow, public TControl {
   // The control's window, of the system class `className`.
   void CreateWindowHandle(const wchar_t* className, DWORD style, DWORD exStyle, std::string_view text);
   void SetBounds(int newLeft, int newTop, int newWidth, int newHeight) override;
+  // Whether Tab stops here (and the window's WS_TABSTOP with it).
+  void SetTabStop(bool value);
 
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   // A notification of the control's window (EN_CHANGE, BN_CLICKED).

@@ -208,14 +208,30 @@ inline HRESULT AccessibleObjectFromWindow(HWND window, DWORD object, REFIID id, 
   return ::AccessibleObjectFromWindow(window, object, id, out);
 }
 
-// Another call for screen readers that makes an object (a type library,
-// the annotation service): `call` runs only when the switch lets it.
-template <class Call>
-HRESULT AccessibleCall(const char* function, Call&& call) noexcept {
-  if (const HRESULT injected = detail::Result(Acquisition::kAccessible, function); FAILED(injected)) {
+// The COM objects screen readers' answers need: the annotation service, and
+// IAccessible's type library.
+inline HRESULT CoCreateInstance(REFCLSID object, REFIID id, void** out) noexcept {
+  *out = nullptr;
+  if (const HRESULT injected = detail::Result(Acquisition::kAccessible, "CoCreateInstance"); FAILED(injected)) {
     return injected;
   }
-  return call();
+  return ::CoCreateInstance(object, nullptr, CLSCTX_INPROC_SERVER, id, out);
+}
+
+inline HRESULT LoadRegTypeLib(REFGUID library, WORD major, WORD minor, LCID locale, ITypeLib** out) noexcept {
+  *out = nullptr;
+  if (const HRESULT injected = detail::Result(Acquisition::kAccessible, "LoadRegTypeLib"); FAILED(injected)) {
+    return injected;
+  }
+  return ::LoadRegTypeLib(library, major, minor, locale, out);
+}
+
+inline HRESULT LoadTypeLibEx(const wchar_t* file, REGKIND kind, ITypeLib** out) noexcept {
+  *out = nullptr;
+  if (const HRESULT injected = detail::Result(Acquisition::kAccessible, "LoadTypeLibEx"); FAILED(injected)) {
+    return injected;
+  }
+  return ::LoadTypeLibEx(file, kind, out);
 }
 
 // A failure is the error as an LRESULT below 0, as the system answers then.

@@ -595,7 +595,7 @@ class Announcements : public ScreenReader, public ::testing::WithParamInterface<
   }
 };
 
-TEST_P(Announcements, EachNewResultIsAnnouncedOnceWithItsText) {
+TEST_P(Announcements, EachCommandsResultIsAnnouncedOnceWithItsText) {
   EventRecorder events(App().ProcessId());
   const HWND panel = PanelWindow();
   Fill("Edit1", "Jana");
@@ -619,10 +619,14 @@ TEST_P(Announcements, EachNewResultIsAnnouncedOnceWithItsText) {
     EXPECT_EQ(seen[1].name, result);
   }
 
+  // The same command again is heard again: the user hears it carried out.
   events.Forget();
   App().Click(Control("Button1"));
   App().Settle();
-  EXPECT_TRUE(events.Of(panel, 0).empty()) << "the same result again is no change";
+  seen = events.Of(panel, expected);
+  ASSERT_EQ(seen.size(), expected) << "the same result again: " << ::testing::PrintToString(seen);
+  EXPECT_EQ(seen[0].event, static_cast<DWORD>(EVENT_OBJECT_NAMECHANGE));
+  EXPECT_EQ(seen[0].name, result);
 
   events.Forget();
   App().Click(Control("Button3"));
@@ -643,6 +647,22 @@ TEST_F(ScreenReader, AnnouncingLeavesTheFocusWhereItWas) {
   App().Click(Control("Button1"));  // the request lines
   App().Settle();
   EXPECT_EQ(App().Focus(), Control("Button1"));
+}
+
+// A screen reader may hold an object after the program has ended: its
+// calls then fail with an error, and neither side crashes.
+TEST_F(ScreenReader, AnObjectHeldAcrossTheProgramsEndAnswersWithAnError) {
+  const Element panel = Panel();
+  const Element field = ClientObject(Control("Edit1"));
+  ASSERT_EQ(panel.Role(), ROLE_SYSTEM_STATICTEXT);
+  App().Click(Control("Button2"));  // "koniec"
+  ASSERT_EQ(App().WaitForExit(), std::optional<DWORD>(0));
+  for (const Element* held : {&panel, &field}) {
+    BSTR name = nullptr;
+    const HRESULT result = (*held)->get_accName(Child(held->id), &name);
+    EXPECT_TRUE(FAILED(result)) << "answered 0x" << std::hex << result;
+    EXPECT_EQ(name, nullptr);
+  }
 }
 
 }  // namespace

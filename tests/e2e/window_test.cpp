@@ -371,6 +371,24 @@ const FocusWalk kFocusWalks[] = {
 
 INSTANTIATE_TEST_SUITE_P(Walks, KeyboardFocus, ::testing::ValuesIn(kFocusWalks), ByWhy<FocusWalk>);
 
+// Once a gender is chosen, the chosen radio button is the group's tab stop
+// (Windows' convention for a group), in its place in the tab order.
+TEST_F(MainWindow, TabReachesTheChosenRadioButton) {
+  for (const char* choice : {"RadioButton2", "RadioButton1"}) {
+    SCOPED_TRACE(choice);
+    App().Click(App().Control(choice));
+    ASSERT_TRUE(App().Checked(App().Control(choice)));
+    App().Click(Button3());  // "nové": the choice stays
+    ASSERT_TRUE(FocusIs(Button3()));
+    App().Key(VK_TAB);
+    EXPECT_TRUE(FocusIs(App().Control(choice))) << "Tab from \"nové\" goes to the choice";
+    App().Key(VK_TAB);
+    EXPECT_TRUE(FocusIs(Edit1())) << "and from the choice back to the name field";
+    App().Key(VK_TAB, kShift);
+    EXPECT_TRUE(FocusIs(App().Control(choice))) << "Shift+Tab from the name field goes to the choice";
+  }
+}
+
 TEST_F(MainWindow, ArrowsMoveTheCaretInATextField) {
   App().Type("abc");
   ASSERT_EQ(App().SelectionOf(Edit1()), (Selection{3, 3}));

@@ -6,7 +6,7 @@
 #   tests/faults/check-calls.sh
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
-functions='CreateWindowExW|CreateWindowW|CreateDialog(Indirect)?ParamW|DialogBox(Indirect)?ParamW|MessageBoxW|RegisterClassExW|RegisterClassW|GetDC|GetDCEx|GetWindowDC|BeginPaint|CreateCompatibleDC|CreateDCW|CreateDIBSection|CreateCompatibleBitmap|CreateBitmap|CreateFontIndirectW|CreateFontW|CreateSolidBrush|CreatePen|CreateRectRgn|SelectObject|LoadImageW|LoadIconW|LoadCursorW|LoadBitmapW|CopyImage|CreateIconIndirect|SetWindowSubclass|CoCreateInstance|TaskDialogIndirect|OpenClipboard|GlobalAlloc|HeapAlloc|VirtualAlloc|CreateMenu|CreatePopupMenu|LoadLibraryW|LoadLibraryExW|LoadLibraryA|CreateStdAccessibleObject|CreateStdAccessibleProxyW|AccessibleObjectFromWindow|LresultFromObject'
+functions='CreateWindowExW|CreateWindowW|CreateDialog(Indirect)?ParamW|DialogBox(Indirect)?ParamW|MessageBoxW|RegisterClassExW|RegisterClassW|GetDC|GetDCEx|GetWindowDC|BeginPaint|CreateCompatibleDC|CreateDCW|CreateDIBSection|CreateCompatibleBitmap|CreateBitmap|CreateFontIndirectW|CreateFontW|CreateSolidBrush|CreatePen|CreateRectRgn|SelectObject|LoadImageW|LoadIconW|LoadCursorW|LoadBitmapW|CopyImage|CreateIconIndirect|SetWindowSubclass|CoCreateInstance|TaskDialogIndirect|OpenClipboard|GlobalAlloc|HeapAlloc|VirtualAlloc|CreateMenu|CreatePopupMenu|LoadLibraryW|LoadLibraryExW|LoadLibraryA|CreateStdAccessibleObject|CreateStdAccessibleProxyW|AccessibleObjectFromWindow|LresultFromObject|LoadRegTypeLib|LoadTypeLibEx'
 # Not acquisitions: the owner of a selection puts the DC's previous object
 # back. The imaging
 # component's calls run inside CheckImaging, which asks the switch first.

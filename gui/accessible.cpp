@@ -876,15 +876,13 @@ class SystemCalls final : public AccessibilityCalls {
   HRESULT SetHwndPropStr(HWND window, DWORD object, DWORD child, const GUID& property,
                          const std::wstring& text) override {
     ComRef<IAccPropServices> services;
-    const HRESULT made =
-        acquire::CoCreateInstance(CLSID_AccPropServices, IID_IAccPropServices, reinterpret_cast<void**>(services.Put()));
+    const HRESULT made = acquire::CreateAccPropServices(services.Put());
     if (FAILED(made)) return made;
     return services.Get()->SetHwndPropStr(window, object, child, property, text.c_str());
   }
   void ClearHwndProps(HWND window, DWORD object, DWORD child, const GUID& property) override {
     ComRef<IAccPropServices> services;
-    if (SUCCEEDED(acquire::CoCreateInstance(CLSID_AccPropServices, IID_IAccPropServices,
-                                            reinterpret_cast<void**>(services.Put())))) {
+    if (SUCCEEDED(acquire::CreateAccPropServices(services.Put()))) {
       services.Get()->ClearHwndProps(window, object, child, &property, 1);
     }
   }

@@ -210,12 +210,14 @@ inline HRESULT AccessibleObjectFromWindow(HWND window, DWORD object, REFIID id, 
 
 // The COM objects screen readers' answers need: the annotation service, and
 // IAccessible's type library.
-inline HRESULT CoCreateInstance(REFCLSID object, REFIID id, void** out) noexcept {
+inline HRESULT CreateAccPropServices(IAccPropServices** out) noexcept {
   *out = nullptr;
-  if (const HRESULT injected = detail::Result(Acquisition::kAccessible, "CoCreateInstance"); FAILED(injected)) {
+  if (const HRESULT injected = detail::Result(Acquisition::kAccessible, "CoCreateInstance:AccPropServices");
+      FAILED(injected)) {
     return injected;
   }
-  return ::CoCreateInstance(object, nullptr, CLSCTX_INPROC_SERVER, id, out);
+  return ::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                            reinterpret_cast<void**>(out));
 }
 
 inline HRESULT LoadRegTypeLib(REFGUID library, WORD major, WORD minor, LCID locale, ITypeLib** out) noexcept {

@@ -464,6 +464,9 @@ const std::map<std::string, const char*> kDegradesByDesign = {
     {"LoadLibraryW", "no UI Automation until the next need; Active Accessibility still reads the panel"},
     {"new:AccessibleObject", "the system's own object answers the screen reader"},
     {"new:LiveTextProvider", "the panel gives UI Automation no element this time"},
+    {"CoCreateInstance:AccPropServices", "the field is named by the layer's own object instead of by annotation"},
+    {"LoadRegTypeLib", "late-bound calls find no type information; the direct ones answer"},
+    {"LoadTypeLibEx", "late-bound calls find no type information; the direct ones answer"},
 };
 
 // What a run of the session came to, as far as the checks go.

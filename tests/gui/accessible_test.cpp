@@ -20,6 +20,7 @@
 #include "gui/controls.h"
 #include "gui/form.h"
 #include "tests/support/placed.h"
+#include "tests/support/recording_calls.h"
 
 namespace {
 
@@ -82,84 +83,6 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ReadingOrder, ::testing::ValuesIn(kOrderCases)
 
 // ---------------------------------------------------------------------------
 // Announcements
-
-// Records every call the layer makes; says what the system it stands for has.
-class RecordingCalls : public gui::AccessibilityCalls {
- public:
-  explicit RecordingCalls(bool liveRegions) : hasLiveRegions(liveRegions) {}
-
-  struct Call {
-    std::string what;
-    DWORD event;
-    HWND window;
-    LONG object;
-    LONG child;
-    IRawElementProviderSimple* provider;
-    bool windowThere;  // the window still existed at the call
-    std::wstring text;
-    GUID property;
-  };
-
-  void WinEvent(DWORD event, HWND window, LONG object, LONG child) override {
-    Add({"WinEvent", event, window, object, child, nullptr, IsWindow(window) != FALSE, L"", {}});
-  }
-  bool HasLiveRegions() override { return hasLiveRegions; }
-  void UiaEvent(IRawElementProviderSimple* provider, int event) override {
-    Add({"UiaEvent", static_cast<DWORD>(event), nullptr, 0, 0, provider, false, L"", {}});
-  }
-  LRESULT UiaReturnRawElementProvider(HWND window, WPARAM wParam, LPARAM lParam,
-                                      IRawElementProviderSimple* provider) override {
-    if (provider && !heldProvider) {
-      heldProvider = provider;
-      provider->AddRef();
-    }
-    Add({"UiaReturnRawElementProvider", static_cast<DWORD>(wParam), window, static_cast<LONG>(lParam), 0, provider,
-         IsWindow(window) != FALSE, L"", {}});
-    return 0;
-  }
-  void UiaDisconnectProvider(IRawElementProviderSimple* provider) override {
-    Add({"UiaDisconnectProvider", 0, nullptr, 0, 0, provider, false, L"", {}});
-  }
-  HRESULT SetHwndPropStr(HWND window, DWORD object, DWORD child, const GUID& property,
-                         const std::wstring& text) override {
-    Add({"SetHwndPropStr", 0, window, static_cast<LONG>(object), static_cast<LONG>(child), nullptr,
-         IsWindow(window) != FALSE, text, property});
-    return annotation;
-  }
-  void ClearHwndProps(HWND window, DWORD object, DWORD child, const GUID& property) override {
-    Add({"ClearHwndProps", 0, window, static_cast<LONG>(object), static_cast<LONG>(child), nullptr,
-         IsWindow(window) != FALSE, L"", property});
-  }
-
-  ~RecordingCalls() override {
-    if (heldProvider) heldProvider->Release();
-  }
-
-  std::vector<Call> calls;
-  // What annotation answers: the system's success, or Wine's E_NOTIMPL.
-  HRESULT annotation = E_NOTIMPL;
-  // The panel's UI Automation element as UI Automation would hold it.
-  IRawElementProviderSimple* heldProvider = nullptr;
-
-  std::vector<Call> Named(const std::string& what) const {
-    std::vector<Call> named;
-    for (const Call& call : calls) {
-      if (call.what == what) named.push_back(call);
-    }
-    return named;
-  }
-
-  std::vector<std::string> Made() const {
-    std::vector<std::string> made;
-    for (const Call& call : calls) made.push_back(call.what);
-    return made;
-  }
-
- private:
-  void Add(Call call) { calls.push_back(std::move(call)); }
-
-  bool hasLiveRegions;
-};
 
 // A form as the program's: a compute command drawing on a result panel, and
 // a field named by its label.
@@ -264,7 +187,7 @@ class SurfaceAnnouncements : public ::testing::TestWithParam<SystemCase> {
     }
   }
 
-  RecordingCalls recorded{GetParam().liveRegions};
+  testing_support::RecordingCalls recorded{GetParam().liveRegions};
   std::unique_ptr<SurfaceForm> form;
   std::optional<std::vector<std::string>> heardDuringReport;
 };
@@ -380,7 +303,7 @@ class HeldObjects : public ::testing::Test {
     return recorded.heldProvider;
   }
 
-  RecordingCalls recorded{true};
+  testing_support::RecordingCalls recorded{true};
   std::unique_ptr<SurfaceForm> form;
   std::vector<IAccessible*> held;
 };
@@ -662,7 +585,7 @@ TEST_F(HeldObjects, AFieldIsNamedByAnnotatingTheSystemsObject) {
 
   recorded.calls.clear();
   form.reset();
-  const std::vector<RecordingCalls::Call> clears = recorded.Named("ClearHwndProps");
+  const std::vector<testing_support::RecordingCalls::Call> clears = recorded.Named("ClearHwndProps");
   ASSERT_EQ(clears.size(), 1u);
   const auto& cleared = clears[0];
   EXPECT_EQ(cleared.window, field);

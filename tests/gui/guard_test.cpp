@@ -18,6 +18,7 @@
 #include "gui/controls.h"
 #include "gui/errors.h"
 #include "gui/form.h"
+#include "tests/support/recording_calls.h"
 
 namespace {
 
@@ -150,6 +151,30 @@ TEST_F(SystemFrames, FailureInAnAccessibleMethodIsItsOutOfMemoryError) {
   EXPECT_STREQ(name, L"Tvoje BMI skóre je ");
   SysFreeString(name);
   panel->Release();
+}
+
+TEST_F(SystemFrames, FailureInAUiAutomationMethodIsItsOutOfMemoryError) {
+  // The panel's element as UI Automation is handed it.
+  testing_support::RecordingCalls calls(true);
+  gui::SetAccessibilityCalls(&calls);
+  SendMessageW(form->Image2->AccessibleWindow(), WM_GETOBJECT, 0, gui::kUiaRootObjectId);
+  IRawElementProviderSimple* provider = calls.heldProvider;
+  ASSERT_NE(provider, nullptr);
+
+  failing = "SurfaceWindow::ShownText";
+  VARIANT value{};
+  value.vt = VT_I4;  // anything but empty: the method must empty it
+  EXPECT_EQ(provider->GetPropertyValue(gui::kUiaNamePropertyId, &value), E_OUTOFMEMORY);
+  EXPECT_EQ(value.vt, VT_EMPTY);
+  failing = nullptr;
+  EXPECT_TRUE(failures.empty()) << "a screen reader's failed question is not the user's failure";
+
+  ASSERT_EQ(provider->GetPropertyValue(gui::kUiaNamePropertyId, &value), S_OK);
+  ASSERT_EQ(value.vt, VT_BSTR);
+  EXPECT_STREQ(value.bstrVal, L"Tvoje BMI skóre je ");
+  VariantClear(&value);
+  form.reset();
+  gui::SetAccessibilityCalls(nullptr);
 }
 
 }  // namespace

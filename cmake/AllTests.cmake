@@ -129,6 +129,7 @@ set(not_run
   "install_probe.exe: the installer check's probe of the shortcut and the window, run by release/installer on the 64-bit tree's build"
   "library_search_tests.exe: under emulation the copy of the program it starts never comes up (seen here); the 64-bit run checks the program's library search"
   "locale_tests.exe: the separators Wine gives a locale, while the 32-bit program's own are checked by e2e/locale/*"
+  "e2e/resolution_tests.exe: run as Windows-i686/e2e/resolution"
   "e2e/accessibility_tests.exe: COM between processes does not return under emulation, so gui_tests reads the 32-bit view in its own process"
   "version_info_tests.exe: the 64-bit program reads the 32-bit program's version information (Windows-i686/version-info)"
   "soak/bmi-kalkulacka-counted.exe: the soak's program"
@@ -155,6 +156,12 @@ while(groups)
   list(POP_FRONT groups group filter)
   bmi_add_emulated_test(e2e/${group} ${tests32}/e2e/e2e_tests.exe DRIVES_WINDOWS ARGS --gtest_filter=${filter})
 endwhile()
+
+# The window at each resolution, alone: its tests set the resolution of the
+# programs started meanwhile.
+bmi_add_emulated_test(e2e/resolution ${tests32}/e2e/resolution_tests.exe DRIVES_WINDOWS
+  ENVIRONMENT LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8)
+set_tests_properties(Windows-i686/e2e/resolution PROPERTIES RUN_SERIAL TRUE)
 
 foreach(run "en_US.UTF-8;." "sk_SK.UTF-8;,")
   list(GET run 0 locale)

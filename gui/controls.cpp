@@ -39,8 +39,8 @@ TControl::TControl(const ControlArgs& args)
       name(args.layout.Name),
       left(scale(args.layout.Left)),
       top(scale(args.layout.Top)),
-      width(scale(args.layout.Width)),
-      height(scale(args.layout.Height)) {}
+      width(scale.Span(args.layout.Left, args.layout.Width)),
+      height(scale.Span(args.layout.Top, args.layout.Height)) {}
 
 void TControl::SetBounds(int newLeft, int newTop, int newWidth, int newHeight) {
   left = newLeft;
@@ -58,7 +58,7 @@ void TGraphicControl::Invalidate() {
 TLabel::TLabel(const ControlArgs& args) : TGraphicControl(args), caption(args.layout.Caption) {
   if (!args.layout.ParentFont) {
     ownFontLayout = args.layout.Font;
-    ownFont = CreateFontFrom(*ownFontLayout);
+    ownFont = CreateFontFrom(*ownFontLayout, LayoutScale());
   }
 }
 
@@ -88,12 +88,13 @@ void TLabel::Paint(HDC dc) {
   ExtTextOutW(dc, Left(), Top(), ETO_CLIPPED, &area, wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
 }
 
-TImage::TImage(const ControlArgs& args) : TGraphicControl(args) {}
+TImage::TImage(const ControlArgs& args)
+    : TGraphicControl(args), layoutWidth(args.layout.Width), layoutHeight(args.layout.Height) {}
 
 TImage::~TImage() = default;
 
 void TImage::LoadPicture(std::string_view resourceName) {
-  picture = LoadJpegResource(resourceName);
+  picture = LoadJpegResource(resourceName, LayoutScale());
   Invalidate();
 }
 
@@ -197,10 +198,11 @@ TEdit::TEdit(const ControlArgs& args) : TWinControl(args, true), initialText(arg
 
 void TEdit::CreateHandle() {
   // AutoSize: the font's cell height plus the client edge (2 px) and an
-  // inner margin of 2 px, above and below; the width stays as laid out. The
-  // window is made at that size (moving it afterwards cost a few ms of
-  // start-up per control under Wine).
-  SetBounds(Left(), Top(), Width(), FontCellHeight(FormFont()) + 2 * GetSystemMetrics(SM_CYEDGE) + 4);
+  // inner margin of 2 layout pixels, above and below; the width stays as laid
+  // out. The window is made at that size (moving it afterwards cost a few ms
+  // of start-up per control under Wine).
+  const Scale& fromLayout = LayoutScale();
+  SetBounds(Left(), Top(), Width(), FontCellHeight(FormFont()) + 2 * GetSystemMetrics(SM_CYEDGE) + fromLayout(4));
   CreateWindowHandle(WC_EDITW, ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, initialText);
   // No length limit: without this the system stops typing and pasting at
   // 30,000 characters.
@@ -290,12 +292,15 @@ TRadioButton::TRadioButton(const ControlArgs& args)
 }
 
 void TRadioButton::CreateHandle() {
-  // AutoSize: the check mark, a gap of 6 px and the caption; the taller of
-  // mark and caption with 2 px above and below. The window is made at that
-  // size.
+  // AutoSize: the check mark, a gap of 6 layout pixels and the caption; the
+  // taller of mark and caption with 2 layout pixels above and below. The
+  // mark's size is the system's, at its resolution. The window is made at
+  // that size.
   const SIZE text = MeasureText(FormFont(), caption);
   const int mark = GetSystemMetrics(SM_CXMENUCHECK);
-  SetBounds(Left(), Top(), mark + 6 + static_cast<int>(text.cx), std::max(mark, static_cast<int>(text.cy)) + 4);
+  const Scale& fromLayout = LayoutScale();
+  SetBounds(Left(), Top(), mark + fromLayout(6) + static_cast<int>(text.cx),
+            std::max(mark, static_cast<int>(text.cy)) + fromLayout(4));
   CreateWindowHandle(WC_BUTTONW, BS_RADIOBUTTON, 0, caption);
 }
 

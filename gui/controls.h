@@ -71,6 +71,8 @@ class TControl : public TObject, public AccessibleElement {
   int Height() const noexcept { return height; }
   // The control's rectangle in its form's client area.
   RECT BoundsRect() const noexcept { return {left, top, left + width, top + height}; }
+  // From the layout's 96-DPI pixels to this control's.
+  const Scale& LayoutScale() const noexcept { return scale; }
 
   // Sizes the control to its content where it does so (AutoSize); the form
   // calls it when it is first shown.
@@ -87,7 +89,6 @@ class TControl : public TObject, public AccessibleElement {
   // The form's window; null for a control on no form.
   HWND ParentWindow() const noexcept { return parent; }
   HFONT FormFont() const noexcept { return formFont; }
-  const Scale& LayoutScale() const noexcept { return scale; }
   virtual void SetBounds(int newLeft, int newTop, int newWidth, int newHeight);
 
  private:
@@ -144,7 +145,8 @@ class TImage : public TGraphicControl, public SurfaceSource {
   explicit TImage(const ControlArgs& args);
   ~TImage() override;
 
-  // Decodes the JPEG held in RCDATA resource `resourceName`.
+  // Decodes the JPEG held in RCDATA resource `resourceName`, scaled to the
+  // control's resolution.
   void LoadPicture(std::string_view resourceName);
 
   // The drawing surface: made at the first call with the control's size at
@@ -153,10 +155,14 @@ class TImage : public TGraphicControl, public SurfaceSource {
   // (SurfaceWindow), which screen readers read as a live text. Throws
   // Win32Error when it cannot be made.
   TCanvas& Canvas();
+  // The surface's pixels.
   TRect ClientRect() const noexcept { return {0, 0, Width(), Height()}; }
+  // The same in the layout's 96-DPI pixels: the size as laid out.
+  TRect LayoutClientRect() const noexcept { return {0, 0, layoutWidth, layoutHeight}; }
 
   // The picture 1:1 at the control's top-left, cut to the control; no
-  // stretching. The surface's window paints the surface.
+  // stretching (a picture is scaled to the resolution once, when it is
+  // loaded). The surface's window paints the surface.
   void Paint(HDC dc) override;
   // The surface (or the picture) 1:1 with its top-left at (x, y) of `dc`,
   // cut to the control's size.
@@ -175,6 +181,8 @@ class TImage : public TGraphicControl, public SurfaceSource {
  private:
   std::string SurfaceText() const override;
 
+  int layoutWidth;
+  int layoutHeight;
   std::optional<TPicture> picture;
   std::unique_ptr<TCanvas> canvas;
   // After the canvas: it goes first, as it paints the canvas.

@@ -31,9 +31,9 @@ OwnedFont CreateMessageFont() {
   return OwnedFont(Check(acquire::CreateFontIndirectW(&description), "CreateFontIndirectW"));
 }
 
-OwnedFont CreateFontFrom(const TFont& font) {
+OwnedFont CreateFontFrom(const TFont& font, const Scale& scale) {
   LOGFONTW description{};
-  description.lfHeight = font.Height;
+  description.lfHeight = scale(font.Height);
   description.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
   description.lfCharSet = font.CharSet;
   description.lfOutPrecision = OUT_DEFAULT_PRECIS;

@@ -6,6 +6,7 @@
 
 #include "font_description.h"
 #include "handles.h"
+#include "scale.h"
 
 namespace gui {
 
@@ -16,7 +17,10 @@ inline COLORREF ToColorRef(TGraphicsColor color) { return static_cast<COLORREF>(
 // default character set.
 LOGFONTW MessageFontDescription();
 
+// The message font, at the resolution the system reports: the system scales
+// it itself.
 OwnedFont CreateMessageFont();
-OwnedFont CreateFontFrom(const TFont& font);
+// A layout's font; its Height is in 96-DPI pixels and is scaled by `scale`.
+OwnedFont CreateFontFrom(const TFont& font, const Scale& scale);
 
 }  // namespace gui

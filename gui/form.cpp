@@ -112,11 +112,16 @@ void TForm::LoadLayoutFrom(std::string_view text, std::string_view className, co
   caption = layout.Caption;
   OnCreate = bound(layout.OnCreate);
   font = CreateMessageFont();
+  // The layout's pixels are 96-DPI pixels; where the system reports another
+  // resolution, the form and every control are laid out at it.
+  const Scale scale = ScreenScale();
 
   // The layout places the client area; the frame goes around it.
   const int clientWidth = layout.ClientWidth ? layout.ClientWidth : layout.Width;
   const int clientHeight = layout.ClientHeight ? layout.ClientHeight : layout.Height;
-  RECT frame{layout.Left, layout.Top, layout.Left + clientWidth, layout.Top + clientHeight};
+  const int left = scale(layout.Left);
+  const int top = scale(layout.Top);
+  RECT frame{left, top, left + scale(clientWidth), top + scale(clientHeight)};
   Check(AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0), "AdjustWindowRectEx");
   CreateArgs args;
   args.windowClass = WindowClass();
@@ -132,6 +137,7 @@ void TForm::LoadLayoutFrom(std::string_view text, std::string_view className, co
     ControlArgs control;
     control.parent = Handle();
     control.font = font.Get();
+    control.scale = scale;
     control.radioGroup = &radioGroup;
     control.layout = item;
     BuiltControl built = BuildControl(control, bound);

@@ -2,6 +2,7 @@
 
 #include "win32.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -33,7 +34,7 @@ std::string_view FindResourceData(std::string_view name, const wchar_t* type) {
   return {static_cast<const char*>(data), SizeofResource(module, info)};
 }
 
-TPicture LoadJpegResource(std::string_view name) {
+TPicture LoadJpegResource(std::string_view name, const Scale& scale) {
   const std::string_view data = FindResourceData(name, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
   if (data.empty()) {
     throw Win32Error("FindResourceW", ERROR_RESOURCE_NAME_NOT_FOUND);
@@ -67,6 +68,26 @@ TPicture LoadJpegResource(std::string_view name) {
   UINT width = 0;
   UINT height = 0;
   CheckImaging("IWICFormatConverter::GetSize", [&] { return converter.Get()->GetSize(&width, &height); });
+  // At another resolution than 96 DPI the picture is as large as the
+  // control's scaled rectangle expects it, so that the rectangle cuts it as
+  // at 96. Fant interpolation is the imaging component's smooth mode that
+  // every version since Windows Vista has ("WICBitmapInterpolationMode",
+  // Microsoft's reference); the high-quality cubic mode comes only with
+  // Windows 10.
+  IWICBitmapSource* pixels = converter.Get();
+  ComRef<IWICBitmapScaler> scaler;
+  if (scale.dpi != 96) {
+    const UINT scaledWidth = static_cast<UINT>(std::max(scale(static_cast<int>(width)), 1));
+    const UINT scaledHeight = static_cast<UINT>(std::max(scale(static_cast<int>(height)), 1));
+    CheckImaging("IWICImagingFactory::CreateBitmapScaler",
+                 [&] { return factory.Get()->CreateBitmapScaler(scaler.Put()); });
+    CheckImaging("IWICBitmapScaler::Initialize", [&] {
+      return scaler.Get()->Initialize(converter.Get(), scaledWidth, scaledHeight, WICBitmapInterpolationModeFant);
+    });
+    pixels = scaler.Get();
+    width = scaledWidth;
+    height = scaledHeight;
+  }
 
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -80,8 +101,8 @@ TPicture LoadJpegResource(std::string_view name) {
   picture.Image = OwnedBitmap(
       Check(acquire::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), "CreateDIBSection"));
   const UINT stride = width * 4;
-  CheckImaging("IWICFormatConverter::CopyPixels",
-               [&] { return converter.Get()->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)); });
+  CheckImaging(scaler ? "IWICBitmapScaler::CopyPixels" : "IWICFormatConverter::CopyPixels",
+               [&] { return pixels->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)); });
   picture.Width = static_cast<int>(width);
   picture.Height = static_cast<int>(height);
   return picture;

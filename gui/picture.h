@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "handles.h"
+#include "scale.h"
 
 namespace gui {
 
@@ -16,10 +17,11 @@ struct TPicture {
   int Height = 0;
 };
 
-// Decodes the RCDATA resource `name` of the program. Needs COM on this thread
-// (InitializeWidgets). Throws Win32Error (for a COM call, Code() is the
-// HRESULT).
-TPicture LoadJpegResource(std::string_view name);
+// Decodes the RCDATA resource `name` of the program, its width and height
+// scaled by `scale` (smoothly; at 96 DPI the picture is taken as it is).
+// Needs COM on this thread (InitializeWidgets). Throws Win32Error (for a COM
+// call, Code() is the HRESULT).
+TPicture LoadJpegResource(std::string_view name, const Scale& scale = {});
 
 // The raw bytes of a resource of the program, or an empty view when there is
 // no such resource.

@@ -15,6 +15,17 @@ struct Scale {
     const long long rounded = product >= 0 ? (product + 48) / 96 : -((-product + 48) / 96);
     return static_cast<int>(rounded);
   }
+
+  // The length of the span from `start` over `length` pixels: the distance
+  // between its two scaled ends, not the length scaled on its own, so that
+  // spans that meet at 96 DPI still meet (the result panel ends on the
+  // client area's bottom edge at every resolution) and edges that line up
+  // still line up. It differs from the scaled length by one pixel at most.
+  int Span(int start, int length) const noexcept { return (*this)(start + length) - (*this)(start); }
 };
+
+// The resolution the system reports to the program, for the screen. Throws
+// Win32Error.
+Scale ScreenScale();
 
 }  // namespace gui

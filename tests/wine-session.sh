@@ -124,11 +124,13 @@ if [ -z "${BMI_KEEP_DISPLAY:-}" ]; then
   [ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb did not start" >&2; exit 1; }
 fi
 
-# Prefix: made once, with a virtual desktop of 1024 x 768, by the Wine whose
+# Prefix: made once, with a virtual desktop of 1280 x 1024 (the display's
+# size, which the window laid out at 192 DPI needs), by the Wine whose
 # version its marker .bmi-ready holds; made again when that is not the
 # installed one. It is marked ready only when it is whole: the registry
 # written and holding the desktop's settings, the system's DLLs in place.
 wine_version=$("$wine" --version)
+desktop_size=1280x1024
 if [ "$(cat "$WINEPREFIX/.bmi-ready" 2>/dev/null)" != "$wine_version" ]; then
   "$wineserver" -k 2>/dev/null || true
   "$wineserver" -w 2>/dev/null || true
@@ -139,7 +141,7 @@ if [ "$(cat "$WINEPREFIX/.bmi-ready" 2>/dev/null)" != "$wine_version" ]; then
   wait "$making_prefix" || true
   "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 </dev/null &
   wait $! || true
-  "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 </dev/null &
+  "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$desktop_size" /f >/dev/null 2>&1 </dev/null &
   wait $! || true
   "$wineserver" -w &
   wait $!
@@ -147,7 +149,7 @@ if [ "$(cat "$WINEPREFIX/.bmi-ready" 2>/dev/null)" != "$wine_version" ]; then
   problem=""
   if [ ! -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
     problem="wineboot made no system folder"
-  elif ! grep -q '^"Default"="1024x768"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  elif ! grep -q "^\"Default\"=\"$desktop_size\"" "$WINEPREFIX/user.reg" 2>/dev/null; then
     problem="the registry holds no virtual desktop"
   elif ! grep -q '^\[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\]' "$WINEPREFIX/system.reg"; then
     problem="the system registry is not written"
@@ -160,6 +162,17 @@ if [ "$(cat "$WINEPREFIX/.bmi-ready" 2>/dev/null)" != "$wine_version" ]; then
   echo "$wine_version" >"$WINEPREFIX/.bmi-ready"
 fi
 install_wine_fonts "$WINEPREFIX"
+# A prefix made with a smaller desktop gets the present size.
+if ! grep -q "^\"Default\"=\"$desktop_size\"" "$WINEPREFIX/user.reg"; then
+  "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$desktop_size" /f >/dev/null 2>&1 </dev/null &
+  wait $! || true
+fi
+# A display resolution that a stopped test left set (tests/e2e/resolution_test.cpp
+# sets it while its program starts) would lay out every later program at it.
+if grep -q '^"LogPixels"=' "$WINEPREFIX/user.reg"; then
+  "$wine" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 </dev/null &
+  wait $! || true
+fi
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w 2>/dev/null || true
 # The server's own messages (a list of what it still held when it was stopped

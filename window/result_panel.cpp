@@ -28,14 +28,17 @@ void ImagePanel::SetPenColor(bmi::TGraphicsColor color) {
   OnCanvas(image, [&](gui::TCanvas& canvas) { canvas.Pen.Color = color; });
 }
 
-bmi::TRect ImagePanel::ClientRect() { return image.ClientRect(); }
+bmi::TRect ImagePanel::ClientRect() { return image.LayoutClientRect(); }
 
 void ImagePanel::FillRect(const bmi::TRect& rect) {
-  OnCanvas(image, [&](gui::TCanvas& canvas) { canvas.FillRect(rect); });
+  const gui::Scale& scale = image.LayoutScale();
+  const bmi::TRect scaled{scale(rect.Left), scale(rect.Top), scale(rect.Right), scale(rect.Bottom)};
+  OnCanvas(image, [&](gui::TCanvas& canvas) { canvas.FillRect(scaled); });
 }
 
 void ImagePanel::TextOut(std::int32_t x, std::int32_t y, std::string_view text) {
-  OnCanvas(image, [&](gui::TCanvas& canvas) { canvas.TextOut(x, y, text); });
+  const gui::Scale& scale = image.LayoutScale();
+  OnCanvas(image, [&](gui::TCanvas& canvas) { canvas.TextOut(scale(x), scale(y), text); });
 }
 
 }  // namespace window

@@ -13,6 +13,12 @@ namespace window {
 // Asks the image for its canvas afresh at every operation, so the first
 // operation makes the surface and every later one finds the same. A canvas
 // that cannot be made or drawn on is an EInvalidOperation.
+//
+// The compute command draws in the panel's own coordinates, 96-DPI pixels
+// (296 x 55 as laid out); each position is scaled here to the image's
+// resolution, and a rectangle by its edges as the image's own rectangle is.
+// The canvas's font is the message font, which the system hands out at its
+// resolution.
 class ImagePanel : public bmi::ResultPanel {
  public:
   explicit ImagePanel(gui::TImage& panelImage) : image(panelImage) {}

@@ -370,7 +370,13 @@ TEST_P(PanelSpeaks, ItsNameIsTheTextDrawn) {
   Fill("Edit3", row.height);
   if (row.choice) App().Click(Control(row.choice));
   App().Click(Control("Button1"));
-  if (row.reports) App().WaitForReport();
+  if (row.reports) {
+    // The report opens in the middle of the desktop, which on one as tall as
+    // the display lies over the panel's lower corner: it is moved to the
+    // desktop's top-left corner, away from the panel that is pointed at.
+    const HWND report = App().WaitForReport();
+    SetWindowPos(report, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   App().Settle();
   const std::string expected = row.text();
   // Anywhere on the panel, corners included.

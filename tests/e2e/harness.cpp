@@ -273,16 +273,33 @@ Picture CaptureScreen(const RECT& area) {
   return surface.Read();
 }
 
-Picture RenderPanel(const std::vector<PanelText>& texts) {
-  DibSurface surface(kPanelWidth, kPanelHeight);
-  const HDC dc = surface.Dc();
-  RECT all{0, 0, kPanelWidth, kPanelHeight};
-  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+Picture RenderPanel(const std::vector<PanelText>& texts) { return RenderPanelAt(texts, ScreenDpi()); }
 
+int ScreenDpi() {
+  static const int dpi = [] {
+    ScreenDc screen;
+    return GetDeviceCaps(screen.dc, LOGPIXELSY);
+  }();
+  return dpi;
+}
+
+int AtDpi(int pixels, int dpi) { return MulDiv(pixels, dpi, 96); }
+
+LOGFONTW MessageFontAt(int dpi) {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
-  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-    FailWin32("SystemParametersInfoW(SPI_GETNONCLIENTMETRICS)");
+  if (dpi == ScreenDpi()) {
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+      FailWin32("SystemParametersInfoW(SPI_GETNONCLIENTMETRICS)");
+    }
+  } else {
+    using ForDpi = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
+    const auto forDpi = reinterpret_cast<ForDpi>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SystemParametersInfoForDpi")));
+    if (!forDpi) Fail("this system has no SystemParametersInfoForDpi to give the message font at another resolution");
+    if (!forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, static_cast<UINT>(dpi))) {
+      FailWin32("SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS)");
+    }
   }
   LOGFONTW description = metrics.lfMessageFont;
   description.lfWeight = FW_NORMAL;
@@ -290,6 +307,18 @@ Picture RenderPanel(const std::vector<PanelText>& texts) {
   description.lfUnderline = FALSE;
   description.lfStrikeOut = FALSE;
   description.lfCharSet = DEFAULT_CHARSET;
+  return description;
+}
+
+Picture RenderPanelAt(const std::vector<PanelText>& texts, int dpi) {
+  const int width = AtDpi(kPanelLeft + kPanelWidth, dpi) - AtDpi(kPanelLeft, dpi);
+  const int height = AtDpi(kPanelTop + kPanelHeight, dpi) - AtDpi(kPanelTop, dpi);
+  DibSurface surface(width, height);
+  const HDC dc = surface.Dc();
+  RECT all{0, 0, width, height};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+
+  const LOGFONTW description = MessageFontAt(dpi);
   const HFONT font = CreateFontIndirectW(&description);
   if (!font) FailWin32("CreateFontIndirectW");
   const HGDIOBJ previousFont = SelectObject(dc, font);
@@ -298,11 +327,46 @@ Picture RenderPanel(const std::vector<PanelText>& texts) {
   SetTextColor(dc, RGB(0, 0, 0));
   for (const auto& text : texts) {
     const std::wstring wide = Widen(text.text);
-    TextOutW(dc, text.x, text.y, wide.c_str(), static_cast<int>(wide.size()));
+    TextOutW(dc, AtDpi(text.x, dpi), AtDpi(text.y, dpi), wide.c_str(), static_cast<int>(wide.size()));
   }
   SelectObject(dc, previousFont);
   DeleteObject(font);
   return surface.Read();
+}
+
+namespace {
+
+constexpr wchar_t kDesktopKey[] = L"Control Panel\\Desktop";
+constexpr wchar_t kLogPixels[] = L"LogPixels";
+
+}  // namespace
+
+ResolutionSetting::ResolutionSetting(int dpi) {
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  if (RegGetValueW(HKEY_CURRENT_USER, kDesktopKey, kLogPixels, RRF_RT_REG_DWORD, nullptr, &value, &size) ==
+      ERROR_SUCCESS) {
+    previous = value;
+  }
+  const DWORD wanted = static_cast<DWORD>(dpi);
+  const LSTATUS status = RegSetKeyValueW(HKEY_CURRENT_USER, kDesktopKey, kLogPixels, REG_DWORD, &wanted, sizeof wanted);
+  if (status != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(status));
+    FailWin32("RegSetKeyValueW(LogPixels)");
+  }
+}
+
+ResolutionSetting::~ResolutionSetting() {
+  LSTATUS status = ERROR_SUCCESS;
+  if (previous) {
+    status = RegSetKeyValueW(HKEY_CURRENT_USER, kDesktopKey, kLogPixels, REG_DWORD, &*previous, sizeof *previous);
+  } else {
+    status = RegDeleteKeyValueW(HKEY_CURRENT_USER, kDesktopKey, kLogPixels);
+  }
+  if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
+    ADD_FAILURE() << "the resolution setting could not be put back (error " << status
+                  << "): the programs started after this test run at the wrong resolution";
+  }
 }
 
 void SaveBmp(const Picture& picture, const std::filesystem::path& path) {
@@ -416,7 +480,7 @@ std::vector<DWORD>& StartedPrograms() {
   return started;
 }
 
-Program::Program(const LaunchOptions& options) {
+Program::Program(const LaunchOptions& options) : dpi(options.dpi ? options.dpi : ScreenDpi()) {
   std::filesystem::path program = options.program.empty() ? ProgramPath() : options.program;
   if (!options.fileName.empty()) {
     static std::atomic<int> counter{0};
@@ -499,7 +563,7 @@ HWND Program::Control(std::string_view name) const {
     if (GetParent(child) != mainWindow || !SameNoCase(ClassName(child), designed->className)) continue;
     if (designed->className == std::wstring_view(L"Button") && IsRadio(child) != designed->radio) continue;
     const RECT rect = RectInClient(child);
-    if (rect.left == designed->left && rect.top == designed->top) return child;
+    if (rect.left == AtDpi(designed->left, dpi) && rect.top == AtDpi(designed->top, dpi)) return child;
   }
   std::ostringstream children;
   for (HWND child : ChildWindows(mainWindow)) {
@@ -684,8 +748,9 @@ RECT Program::RectInClient(HWND control) const {
 ::testing::AssertionResult Program::PanelShows(const Picture& expected, const std::string& what) {
   Settle();
   const RECT client = ClientOnScreen();
-  const RECT panel{client.left + kPanelLeft, client.top + kPanelTop, client.left + kPanelLeft + kPanelWidth,
-                   client.top + kPanelTop + kPanelHeight};
+  const RECT panel{client.left + AtDpi(kPanelLeft, dpi), client.top + AtDpi(kPanelTop, dpi),
+                   client.left + AtDpi(kPanelLeft + kPanelWidth, dpi),
+                   client.top + AtDpi(kPanelTop + kPanelHeight, dpi)};
   const ULONGLONG deadline = GetTickCount64() + Deadline(kPanelTimeoutMs);
   Picture seen = CaptureScreen(panel);
   while (seen.pixels != expected.pixels && GetTickCount64() < deadline) {

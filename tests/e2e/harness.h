@@ -77,6 +77,41 @@ constexpr int kPanelHeight = 55;
 // message font at regular weight, black text on opaque white.
 Picture RenderPanel(const std::vector<PanelText>& texts);
 
+// ---------------------------------------------------------------------------
+// Resolution
+
+// The resolution the system reports to this process for the screen
+// (GetDeviceCaps LOGPIXELSY), read when it started.
+int ScreenDpi();
+
+// `pixels` of the layout (96-DPI pixels) at `dpi`: the system's MulDiv.
+int AtDpi(int pixels, int dpi);
+
+// The message font's description at `dpi`, as the system gives it to a
+// program that runs at that resolution (for this process's own resolution
+// its own; else SystemParametersInfoForDpi), at regular weight.
+LOGFONTW MessageFontAt(int dpi);
+
+// The same panel as a program laid out at `dpi` draws it: the panel's
+// rectangle from (16, 337) to (312, 392) and each text's place scaled by its
+// edges, the message font at that resolution.
+Picture RenderPanelAt(const std::vector<PanelText>& texts, int dpi);
+
+// Wine's display resolution for the programs started while it lives: the
+// value LogPixels of HKEY_CURRENT_USER\Control Panel\Desktop, which this
+// Wine reads before the machine-wide one (a process reads it as it starts).
+// The value as it was is put back when the object goes.
+class ResolutionSetting {
+ public:
+  explicit ResolutionSetting(int dpi);
+  ~ResolutionSetting();
+  ResolutionSetting(const ResolutionSetting&) = delete;
+  ResolutionSetting& operator=(const ResolutionSetting&) = delete;
+
+ private:
+  std::optional<DWORD> previous;
+};
+
 void SaveBmp(const Picture& picture, const std::filesystem::path& path);
 // PNG through the Windows imaging component; throws when it is missing.
 void SavePng(const Picture& picture, const std::filesystem::path& path);
@@ -99,6 +134,9 @@ struct LaunchOptions {
   std::wstring fileName;
   // Wait for the main window; off when the program is expected not to show it.
   bool waitForMainWindow = true;
+  // The resolution the program is laid out at, by which its controls are
+  // found; 0 for this process's own (ScreenDpi).
+  int dpi = 0;
 };
 
 struct Selection {
@@ -117,6 +155,8 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   DWORD ProcessId() const { return processInfo.dwProcessId; }
+  // The resolution it is laid out at (LaunchOptions::dpi).
+  int Dpi() const { return dpi; }
   DWORD ThreadId() const { return processInfo.dwThreadId; }
   HWND MainWindow() const { return mainWindow; }
 
@@ -202,6 +242,7 @@ class Program {
   void SendInputs(std::vector<INPUT> inputs);
 
   PROCESS_INFORMATION processInfo{};
+  int dpi = 96;
   HWND mainWindow = nullptr;
   std::filesystem::path copyFolder;
 };

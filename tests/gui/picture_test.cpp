@@ -39,6 +39,35 @@ TEST(ProgramResources, PhotographIs276By183) {
   EXPECT_THROW(gui::LoadJpegResource("NO_SUCH_PICTURE"), gui::Win32Error);
 }
 
+// At another resolution the photograph is scaled: each side times dpi / 96,
+// rounded half away from zero (183 * 1.5 = 274.5 gives 275), by hand here.
+// The scaled picture keeps the photograph's look: its mean brightness stays
+// within a few levels of the picture at 96.
+TEST(ProgramResources, PhotographIsScaledToTheResolution) {
+  gui::InitializeWidgets();
+  const struct {
+    int dpi;
+    int width;
+    int height;
+  } rows[] = {{120, 345, 229}, {144, 414, 275}, {192, 552, 366}};
+  const auto meanBrightness = [](const gui::TPicture& picture) {
+    BITMAP bitmap{};
+    GetObjectW(picture.Image.Get(), sizeof bitmap, &bitmap);
+    const auto* pixels = static_cast<const std::uint8_t*>(bitmap.bmBits);
+    double sum = 0;
+    for (int i = 0; i < picture.Width * picture.Height * 4; i += 4) sum += pixels[i] + pixels[i + 1] + pixels[i + 2];
+    return sum / (3.0 * picture.Width * picture.Height);
+  };
+  const double asLaidOut = meanBrightness(gui::LoadJpegResource("FEET_JPEG"));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.dpi);
+    const gui::TPicture picture = gui::LoadJpegResource("FEET_JPEG", gui::Scale{row.dpi});
+    EXPECT_EQ(picture.Width, row.width);
+    EXPECT_EQ(picture.Height, row.height);
+    EXPECT_NEAR(meanBrightness(picture), asLaidOut, 4.0);
+  }
+}
+
 // A system call's error is a small number, shown in decimal; a COM call's
 // HRESULT is shown in hex, as it is looked up.
 TEST(Win32Failure, ErrorCodesAsTheyAreLookedUp) {

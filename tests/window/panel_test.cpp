@@ -46,7 +46,8 @@ std::wstring Wide(const std::string& utf8) {
 // black text on an opaque background.
 class Reference {
  public:
-  Reference() {
+  explicit Reference(int surfaceWidth = kWidth, int surfaceHeight = kHeight)
+      : width(surfaceWidth), height(surfaceHeight), surface(surfaceWidth, surfaceHeight) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
@@ -66,8 +67,11 @@ class Reference {
   Reference(const Reference&) = delete;
   Reference& operator=(const Reference&) = delete;
 
+  int Width() const { return width; }
+  int Height() const { return height; }
+
   void Fill(COLORREF color) {
-    RECT all{0, 0, kWidth, kHeight};
+    RECT all{0, 0, width, height};
     HBRUSH brush = CreateSolidBrush(color);
     ::FillRect(surface.Dc(), &all, brush);
     DeleteObject(brush);
@@ -89,7 +93,9 @@ class Reference {
   COLORREF Pixel(int x, int y) const { return surface.Pixel(x, y); }
 
  private:
-  testing_support::TestSurface surface{kWidth, kHeight};
+  int width;
+  int height;
+  testing_support::TestSurface surface;
   HFONT font = nullptr;
   HGDIOBJ oldFont = nullptr;
 };
@@ -104,8 +110,12 @@ std::vector<COLORREF> Pixels(const gui::TCanvas& canvas) {
 
 // Every pixel equal, or the first that differs.
 ::testing::AssertionResult SamePicture(const gui::TCanvas& canvas, const Reference& expected) {
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
+  if (canvas.Width() != expected.Width() || canvas.Height() != expected.Height()) {
+    return ::testing::AssertionFailure() << "the surface is " << canvas.Width() << " x " << canvas.Height()
+                                         << ", expected " << expected.Width() << " x " << expected.Height();
+  }
+  for (int y = 0; y < expected.Height(); ++y) {
+    for (int x = 0; x < expected.Width(); ++x) {
       if (testing_support::Pixel(canvas, x, y) != expected.Pixel(x, y)) {
         return ::testing::AssertionFailure()
                << "pixel (" << x << ", " << y << ") is " << Hex(testing_support::Pixel(canvas, x, y)) << ", expected "
@@ -427,6 +437,65 @@ TEST_F(ResultPanelEvaluation, HeightThatIsNoNumberLeavesTheHeading) {
   expected.Text(10, 5, "Tvoje BMI skóre je ");
   EXPECT_TRUE(SamePicture(image.Canvas(), expected));
 }
+
+// Image2 of a window laid out at another resolution. The compute command
+// keeps the panel's 96-DPI coordinates (ClientRect 296 x 55); the surface,
+// the control's rectangle (scaled by its edges: from 16, 337 to 312, 392, each
+// edge times dpi / 96, rounded half away from zero, by hand here) and every
+// place drawn are at the resolution. The message font is this process's.
+struct ScaledCase {
+  int dpi;
+  RECT bounds;  // in the form's client area
+  POINT heading;
+  POINT score;
+  POINT advice;
+};
+
+void PrintTo(const ScaledCase& row, std::ostream* out) { *out << row.dpi << " DPI"; }
+
+class ScaledPanel : public ResultPanelEvaluation, public ::testing::WithParamInterface<ScaledCase> {};
+
+TEST_P(ScaledPanel, DrawsAtScaledPlacesOnAScaledSurface) {
+  const ScaledCase& row = GetParam();
+  gui::ControlArgs args = testing_support::Placed("Image2", {16, 337, kWidth, kHeight});
+  args.scale = gui::Scale{row.dpi};
+  gui::TImage image(args);
+  window::ImagePanel panel(image);
+  const bmi::TRect client = panel.ClientRect();
+  EXPECT_EQ(client.Left, 0);
+  EXPECT_EQ(client.Top, 0);
+  EXPECT_EQ(client.Right, kWidth);
+  EXPECT_EQ(client.Bottom, kHeight);
+  const RECT bounds = image.AccessibleBounds();
+  EXPECT_EQ(bounds.left, row.bounds.left);
+  EXPECT_EQ(bounds.top, row.bounds.top);
+  EXPECT_EQ(bounds.right, row.bounds.right);
+  EXPECT_EQ(bounds.bottom, row.bounds.bottom);
+
+  FixedInputs inputs(true, "Jano", "70", "175");
+  bmi::EvaluateBmi(inputs, panel);
+
+  Reference expected(row.bounds.right - row.bounds.left, row.bounds.bottom - row.bounds.top);
+  expected.Fill(kWhite);
+  expected.Text(row.heading.x, row.heading.y, "Tvoje BMI skóre je ");
+  expected.Text(row.score.x, row.score.y, "22.85");
+  expected.Text(row.advice.x, row.advice.y, "Máš normálnu váhu,Jano , drž sa...");
+  EXPECT_TRUE(SamePicture(image.Canvas(), expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, ScaledPanel,
+                         ::testing::Values(
+                             // 96: as laid out.
+                             ScaledCase{96, {16, 337, 312, 392}, {10, 5}, {115, 5}, {10, 25}},
+                             // 337 * 1.25 = 421.25 and 55 * 1.25 = 68.75: by the edges 69 high.
+                             ScaledCase{120, {20, 421, 390, 490}, {13, 6}, {144, 6}, {13, 31}},
+                             // Halves: 337 * 1.5 = 505.5 rounds to 506, and the panel is 82 high
+                             // (not 55 * 1.5 = 82.5 rounded to 83), ending at 392 * 1.5 = 588.
+                             ScaledCase{144, {24, 506, 468, 588}, {15, 8}, {173, 8}, {15, 38}},
+                             ScaledCase{192, {32, 674, 624, 784}, {20, 10}, {230, 10}, {20, 50}}),
+                         [](const ::testing::TestParamInfo<ScaledCase>& row) {
+                           return "dpi" + std::to_string(row.param.dpi);
+                         });
 
 TEST(ResultPanelFailure, SurfaceThatCannotBeMadeIsAnInvalidOperation) {
   // No DIB section of zero width exists, so the first use of the canvas fails.

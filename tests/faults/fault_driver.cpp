@@ -208,9 +208,10 @@ std::wstring ClassOf(HWND window) {
 
 // The names of the window's accessible children, top to bottom, as its
 // layout gives them; the last, the result panel's, depends on what it shows.
-const char* const kTreeNames[] = {"",      "BMI kalkulačka", "Tvoje meno:", "Tvoje meno:", "Váha v kg", "Váha v kg",
-                                  "muž",   "Výška v cm",     "Výška v cm",  "žena",        "vypočítaj", "nové",
-                                  "koniec"};
+// The window's children a screen reader reads before the panel (the
+// photograph is decoration, not read).
+const char* const kTreeNames[] = {"BMI kalkulačka", "Tvoje meno:", "Tvoje meno:", "Váha v kg", "Váha v kg", "muž",
+                                  "Výška v cm",     "Výška v cm",  "žena",        "vypočítaj", "nové",      "koniec"};
 constexpr int kUiaNamePropertyId = 30005;  // UIA_NamePropertyId
 
 struct Reading {
@@ -356,7 +357,7 @@ std::optional<Reading> ReadAsScreenReader(HWND form) {
 std::string Misread(const Reading& reading, const std::string* panelText = nullptr) {
   if (!reading.problem.empty()) return reading.problem;
   if (reading.names.size() != std::size(kTreeNames) + 1) {
-    return std::to_string(reading.names.size()) + " children, the layout has " +
+    return std::to_string(reading.names.size()) + " children, the window reads " +
            std::to_string(std::size(kTreeNames) + 1);
   }
   for (std::size_t i = 0; i < std::size(kTreeNames); ++i) {

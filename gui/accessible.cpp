@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "assistive_libraries.h"
 #include "base_window.h"
 #include "handles.h"
 #include "text.h"
@@ -29,7 +30,7 @@ HRESULT Guarded(Body&& body) noexcept {
 
 HRESULT CopyString(const std::wstring& text, BSTR* out) {
   if (!out) return E_POINTER;
-  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  *out = assistive::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   return *out ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -37,7 +38,7 @@ bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CH
 
 VARIANT ChildId(LONG id) {
   VARIANT result;
-  VariantInit(&result);
+  assistive::VariantInit(&result);
   result.vt = VT_I4;
   result.lVal = id;
   return result;
@@ -46,7 +47,7 @@ VARIANT ChildId(LONG id) {
 // The client-area object of `window` (a control's, or the system's for a
 // window without one of ours).
 HRESULT WindowObject(HWND window, REFIID id, void** out) {
-  return acquire::AccessibleObjectFromWindow(window, OBJID_CLIENT, id, out);
+  return assistive::AccessibleObjectFromWindow(window, OBJID_CLIENT, id, out);
 }
 
 // The system's interfaces have no virtual destructor: their objects go by
@@ -187,14 +188,14 @@ class StandardWrapper : public ComObject<IAccessible, IOleWindow> {
 // Hands `object` (whose reference the caller keeps) to the client that sent
 // WM_GETOBJECT.
 LRESULT Answer(IAccessible* object, WPARAM wParam) {
-  return acquire::LresultFromObject(IID_IAccessible, wParam, object);
+  return assistive::LresultFromObject(IID_IAccessible, wParam, object);
 }
 
 template <class Wrapper, class... Arguments>
 LRESULT AnswerWith(HWND window, WPARAM wParam, Arguments&&... arguments) {
   ComRef<IAccessible> system;
-  if (FAILED(acquire::CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible,
-                                                reinterpret_cast<void**>(system.Put())))) {
+  if (FAILED(assistive::CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible,
+                                                  reinterpret_cast<void**>(system.Put())))) {
     return 0;
   }
   // The wrapper takes the system's reference only once it exists.
@@ -419,7 +420,7 @@ class FormObject final : public StandardWrapper {
 
   HRESULT STDMETHODCALLTYPE accHitTest(LONG left, LONG top, VARIANT* child) override {
     if (!child) return E_POINTER;
-    VariantInit(child);
+    assistive::VariantInit(child);
     return Guarded([&] {
       POINT point{left, top};
       RECT client{};
@@ -447,7 +448,7 @@ class FormObject final : public StandardWrapper {
 
   HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
     if (!end) return E_POINTER;
-    VariantInit(end);
+    assistive::VariantInit(end);
     return Guarded([&] {
       const std::vector<const AccessibleElement*> children = Children();
       LONG target = 0;
@@ -569,7 +570,7 @@ class LiveTextProvider final : public ComObject<IRawElementProviderSimple> {
   }
   HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID property, VARIANT* value) override {
     if (!value) return E_POINTER;
-    VariantInit(value);
+    assistive::VariantInit(value);
     return Guarded([&] { return PropertyValue(property, *value); });
   }
   HRESULT STDMETHODCALLTYPE get_HostRawElementProvider(IRawElementProviderSimple** host) override {
@@ -638,8 +639,8 @@ class SystemCalls final : public AccessibilityCalls {
         Uia().RaiseNotificationEvent) {
       Uia().RaiseNotificationEvent(provider, kind, processing, shown, activity);
     }
-    SysFreeString(shown);
-    SysFreeString(activity);
+    assistive::SysFreeString(shown);
+    assistive::SysFreeString(activity);
   }
 };
 
@@ -670,7 +671,7 @@ LiveText* LiveTextOf(HWND window) { return dynamic_cast<LiveText*>(BaseWindow::F
 
 LRESULT AnswerLiveTextObject(HWND window, WPARAM wParam, LPARAM lParam, IRawElementProviderSimple* provider) {
   if (AsksFor(lParam, OBJID_CLIENT)) return AnswerWrapped<LiveTextObject>(window, wParam);
-  if (AsksFor(lParam, kUiaRootObjectId) && provider && Uia().ReturnRawElementProvider) {
+  if (AsksFor(lParam, kUiaRootObjectId) && provider && Uia().ReturnRawElementProvider && assistive::Load()) {
     return Uia().ReturnRawElementProvider(window, wParam, lParam, provider);
   }
   return 0;

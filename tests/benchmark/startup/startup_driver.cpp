@@ -1,9 +1,10 @@
 // Starts the bare window, the platform floor, the design floor and the
-// program, alternately, each until it waits idle in its message loop
-// (WaitForInputIdle); reads its peak working set and CPU time there, closes
-// it, and prints the medians and the program's ratios to each floor. Then,
-// on the program alone: the CPU time it uses over 10 idle seconds, and its
-// CPU time for one "vypočítaj" from the click to the repainted result panel.
+// program in turn (each round in another order), each until it waits idle in
+// its message loop (WaitForInputIdle); reads its peak working set and CPU
+// time there, closes it, and prints the medians and the program's ratios to
+// each floor. Then, on the program alone: the CPU time it uses over 10 idle
+// seconds, and its CPU time for one "vypočítaj" from the click to the
+// repainted result panel.
 //
 //   startup_driver RUNS BARE_WINDOW PLATFORM_FLOOR DESIGN_FLOOR PROGRAM
 #include "gui/win32.h"
@@ -215,8 +216,14 @@ int main(int argc, char** argv) {
   // One start of each first, not counted: the first start of a program in a
   // session loads what the later ones find cached.
   for (const auto& path : paths) StartOnce(path);
+  // Each round starts them in another order, so that each follows each
+  // other as often: a start right after a program's end meets what the
+  // system still does for that end (much of it on a busy machine).
   for (int run = 0; run < runs; ++run) {
-    for (int kind = 0; kind < kKinds; ++kind) samples[kind].push_back(StartOnce(paths[kind]));
+    for (int step = 0; step < kKinds; ++step) {
+      const int kind = (step + run) % kKinds;
+      samples[kind].push_back(StartOnce(paths[kind]));
+    }
   }
   Medians medians[kKinds];
   std::printf("medians of %d starts each, to the idle message loop:\n", runs);

@@ -138,6 +138,7 @@ set(not_run
   "faults/fault_driver.exe: the fault walk, 64-bit in every run, 32-bit by hand (tests/faults/run.sh --win32)"
   "benchmark/startup/startup_bare_window.exe: a benchmark's program (tests/benchmark/startup.sh)"
   "benchmark/startup/startup_platform_floor.exe: a benchmark's program (tests/benchmark/startup.sh)"
+  "benchmark/startup/startup_design_floor.exe: a benchmark's program (tests/benchmark/startup.sh)"
   "benchmark/startup/startup_driver.exe: a benchmark's program (tests/benchmark/startup.sh)")
 add_test(NAME Windows-i686/registrations
   COMMAND ${CMAKE_COMMAND} -DTREE=${tests32} "-DREGISTERED=${registered}" "-DNOT_RUN=${not_run}"

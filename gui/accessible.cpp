@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "assistive_libraries.h"
 #include "handles.h"
 #include "text.h"
 
@@ -30,7 +31,7 @@ HRESULT Guarded(Body&& body) noexcept {
 }
 
 HRESULT CopyString(const std::wstring& text, BSTR* out) {
-  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  *out = assistive::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   return *out ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -44,8 +45,7 @@ void Empty(Value* out) noexcept {
 bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
 
 VARIANT ChildId(LONG id) {
-  VARIANT result;
-  VariantInit(&result);
+  VARIANT result{};
   result.vt = VT_I4;
   result.lVal = id;
   return result;
@@ -54,7 +54,7 @@ VARIANT ChildId(LONG id) {
 // The client-area object of `window` (a control's, or the system's for a
 // window without one of ours).
 HRESULT WindowObject(HWND window, REFIID id, void** out) {
-  return acquire::AccessibleObjectFromWindow(window, OBJID_CLIENT, id, out);
+  return assistive::AccessibleObjectFromWindow(window, OBJID_CLIENT, id, out);
 }
 
 // -----------------------------------------------------------------------
@@ -119,8 +119,8 @@ HRESULT Frame(const Connected& object, HRESULT gone, Body&& body, Out*... out) n
 // library cannot be had. Loaded at each ask: only late-bound clients ask.
 ComRef<ITypeInfo> AccessibleTypeInfo() {
   ComRef<ITypeLib> library;
-  if (FAILED(acquire::LoadRegTypeLib(LIBID_Accessibility, 1, 1, LOCALE_NEUTRAL, library.Put())) &&
-      FAILED(acquire::LoadTypeLibEx(L"oleacc.dll", REGKIND_NONE, library.Put()))) {
+  if (FAILED(assistive::LoadRegTypeLib(LIBID_Accessibility, 1, 1, LOCALE_NEUTRAL, library.Put())) &&
+      FAILED(assistive::LoadTypeLibEx(L"oleacc.dll", REGKIND_NONE, library.Put()))) {
     return {};
   }
   ComRef<ITypeInfo> info;
@@ -225,7 +225,7 @@ class StandardWrapper : public ComObject<IAccessible, IOleWindow>, public Connec
     return Call([&] {
       const ComRef<ITypeInfo> type = AccessibleTypeInfo();
       if (!type) return E_NOTIMPL;
-      return DispGetIDsOfNames(type.Get(), names, count, ids);
+      return assistive::DispGetIDsOfNames(type.Get(), names, count, ids);
     });
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID id, LCID, WORD flags, DISPPARAMS* parameters,
@@ -235,8 +235,8 @@ class StandardWrapper : public ComObject<IAccessible, IOleWindow>, public Connec
     const HRESULT answer = Call([&] {
       const ComRef<ITypeInfo> type = AccessibleTypeInfo();
       if (!type) return E_NOTIMPL;
-      return DispInvoke(static_cast<IAccessible*>(this), type.Get(), member, flags, parameters, result, exception,
-                        badArgument);
+      return assistive::DispInvoke(static_cast<IAccessible*>(this), type.Get(), member, flags, parameters, result,
+                                    exception, badArgument);
     });
     if (FAILED(answer) && result) Empty(result);
     return answer;
@@ -356,14 +356,14 @@ class StandardWrapper : public ComObject<IAccessible, IOleWindow>, public Connec
 // Hands `object` (whose reference the caller keeps) to the client that sent
 // WM_GETOBJECT.
 LRESULT Answer(IAccessible* object, WPARAM wParam) {
-  return acquire::LresultFromObject(IID_IAccessible, wParam, object);
+  return assistive::LresultFromObject(IID_IAccessible, wParam, object);
 }
 
 // The system's object for `window`; null when it cannot be made.
 ComRef<IAccessible> StandardObject(HWND window) {
   ComRef<IAccessible> system;
-  if (FAILED(acquire::CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible,
-                                                reinterpret_cast<void**>(system.Put())))) {
+  if (FAILED(assistive::CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible,
+                                                  reinterpret_cast<void**>(system.Put())))) {
     return {};
   }
   return system;
@@ -932,7 +932,7 @@ LRESULT AnswerRadioButtonObject(HWND button, WPARAM wParam) noexcept {
 LRESULT AnswerLiveTextObject(HWND window, WPARAM wParam, LPARAM lParam, const LiveText& text,
                              IRawElementProviderSimple* provider) {
   if (AsksFor(lParam, OBJID_CLIENT)) return AnswerWrapped<LiveTextObject>(window, wParam, text);
-  if (AsksFor(lParam, kUiaRootObjectId) && provider) {
+  if (AsksFor(lParam, kUiaRootObjectId) && provider && assistive::Load()) {
     return CurrentAccessibilityCalls().UiaReturnRawElementProvider(window, wParam, lParam, provider);
   }
   return 0;

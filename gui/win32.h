@@ -56,7 +56,7 @@ enum class Acquisition {
   kSubclass,      // SetWindowSubclass
   kMemory,        // the buffers of texts read from the controls, the objects handed to screen readers
   kAccessible,    // CreateStdAccessibleObject, AccessibleObjectFromWindow, LresultFromObject
-  kLibrary,       // LoadLibraryW
+  kLibrary,       // LoadLibraryW: the libraries that only screen readers need
 };
 
 // Every acquisition of the program asks this first: 0 lets the call go to
@@ -190,22 +190,27 @@ Object* New(const char* function, Arguments&&... arguments) {
   return new Object(std::forward<Arguments>(arguments)...);
 }
 
-inline HRESULT CreateStdAccessibleObject(HWND window, LONG object, REFIID id, void** out) noexcept {
+// Active Accessibility's functions are looked up at run time, when a
+// screen reader first asks (gui/assistive_libraries.*); `function` is what
+// was found.
+template <class Function>
+HRESULT CreateStdAccessibleObject(Function function, HWND window, LONG object, REFIID id, void** out) noexcept {
   if (const HRESULT injected = detail::Result(Acquisition::kAccessible, "CreateStdAccessibleObject");
       FAILED(injected)) {
     *out = nullptr;
     return injected;
   }
-  return ::CreateStdAccessibleObject(window, object, id, out);
+  return function(window, object, id, out);
 }
 
-inline HRESULT AccessibleObjectFromWindow(HWND window, DWORD object, REFIID id, void** out) noexcept {
+template <class Function>
+HRESULT AccessibleObjectFromWindow(Function function, HWND window, DWORD object, REFIID id, void** out) noexcept {
   if (const HRESULT injected = detail::Result(Acquisition::kAccessible, "AccessibleObjectFromWindow");
       FAILED(injected)) {
     *out = nullptr;
     return injected;
   }
-  return ::AccessibleObjectFromWindow(window, object, id, out);
+  return function(window, object, id, out);
 }
 
 // The COM objects screen readers' answers need: the annotation service, and
@@ -220,32 +225,39 @@ inline HRESULT CreateAccPropServices(IAccPropServices** out) noexcept {
                             reinterpret_cast<void**>(out));
 }
 
-inline HRESULT LoadRegTypeLib(REFGUID library, WORD major, WORD minor, LCID locale, ITypeLib** out) noexcept {
+// oleaut32's, looked up at run time; `function` is what was found.
+template <class Function>
+HRESULT LoadRegTypeLib(Function function, REFGUID library, WORD major, WORD minor, LCID locale,
+                       ITypeLib** out) noexcept {
   *out = nullptr;
   if (const HRESULT injected = detail::Result(Acquisition::kAccessible, "LoadRegTypeLib"); FAILED(injected)) {
     return injected;
   }
-  return ::LoadRegTypeLib(library, major, minor, locale, out);
+  return function(library, major, minor, locale, out);
 }
 
-inline HRESULT LoadTypeLibEx(const wchar_t* file, REGKIND kind, ITypeLib** out) noexcept {
+template <class Function>
+HRESULT LoadTypeLibEx(Function function, const wchar_t* file, REGKIND kind, ITypeLib** out) noexcept {
   *out = nullptr;
   if (const HRESULT injected = detail::Result(Acquisition::kAccessible, "LoadTypeLibEx"); FAILED(injected)) {
     return injected;
   }
-  return ::LoadTypeLibEx(file, kind, out);
+  return function(file, kind, out);
 }
 
 // A failure is the error as an LRESULT below 0, as the system answers then.
-inline LRESULT LresultFromObject(REFIID id, WPARAM wParam, IUnknown* object) noexcept {
+template <class Function>
+LRESULT LresultFromObject(Function function, REFIID id, WPARAM wParam, IUnknown* object) noexcept {
   if (const HRESULT injected = detail::Result(Acquisition::kAccessible, "LresultFromObject"); FAILED(injected)) {
     return static_cast<LRESULT>(injected);
   }
-  return ::LresultFromObject(id, wParam, object);
+  return function(id, wParam, object);
 }
 
-inline HMODULE LoadLibraryW(const wchar_t* path) noexcept {
-  if (detail::Fails(Acquisition::kLibrary, "LoadLibraryW")) return nullptr;
+// `function` names the load in the switch's log, one word: which library
+// (the fault walk tells what stands in for each).
+inline HMODULE LoadLibraryW(const wchar_t* path, const char* function = "LoadLibraryW") noexcept {
+  if (detail::Fails(Acquisition::kLibrary, function)) return nullptr;
   return ::LoadLibraryW(path);
 }
 

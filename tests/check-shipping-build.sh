@@ -6,7 +6,9 @@
 # ASLR with its relocations kept (high-entropy on win64), DEP, aware of
 # terminal servers, no section both writable and executable, no time stamp;
 # the program itself (bmi-kalkulacka*.exe) runs in the GUI subsystem and has
-# the stack protector linked in; the program itself (bmi-kalkulacka.exe) has
+# the stack protector linked in; the program itself (bmi-kalkulacka.exe) does
+# not import what only screen readers need (oleacc.dll, oleaut32.dll: it
+# loads them when one first asks, so that no start pays for them), and has
 # no fault-injection switch and no test instrument (tests/support: the counts
 # of GDI and USER objects, a canvas's pixels and pen position), found by the
 # system functions only they import (GetGuiResources, GetCurrentPositionEx)
@@ -82,6 +84,10 @@ for exe in "${exes[@]}"; do
   # its test build reads BMI_FAULTS.
   if [ "$(basename "$exe")" = bmi-kalkulacka.exe ] && grep -a -q 'BMI_FAULTS' "$exe"; then
     problems+=("carries the fault-injection switch (BMI_FAULTS)")
+  fi
+  if [ "$(basename "$exe")" = bmi-kalkulacka.exe ]; then
+    assistive=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | tr '[:lower:]' '[:upper:]' | grep -E '^(OLEACC|OLEAUT32)\.DLL$' || true)
+    [ -z "$assistive" ] || problems+=("imports what only screen readers need, loaded at every start: $(echo $assistive)")
   fi
   # The test instruments are linked only into the test programs and the test
   # builds of the program.

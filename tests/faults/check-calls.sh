@@ -10,7 +10,10 @@ functions='CreateWindowExW|CreateWindowW|CreateDialog(Indirect)?ParamW|DialogBox
 # Not acquisitions: the owner of a selection puts the DC's previous object
 # back. The imaging
 # component's calls run inside CheckImaging, which asks the switch first.
+# The screen readers' library (gui/assistive_libraries.*) declares and
+# defines its functions by the system's names; each asks the switch.
 allowed='^gui/handles\.h:.*SelectObject\(dc, previous\)|^gui/picture\.cpp:[0-9]+:    return CoCreateInstance\('
+allowed+='|^gui/assistive_libraries\.(h|cpp):[0-9]+:(HRESULT|LRESULT) (CreateStdAccessibleObject|AccessibleObjectFromWindow|LresultFromObject|LoadRegTypeLib|LoadTypeLibEx)\((HWND|REFIID|REFGUID|const wchar_t\*) '
 # A listing that fails, or finds no file, fails the check: it checked nothing.
 # grep's status 1 is "no call found"; 2 is an error.
 files=$(git ls-files 'gui/*.cpp' 'gui/*.h' 'window/*.cpp' 'window/*.h' 'app/*.cpp' 'app/*.h' | grep -v '^gui/win32\.h$') ||

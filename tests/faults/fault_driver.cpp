@@ -463,6 +463,8 @@ const std::map<std::string, const char*> kDegradesByDesign = {
     {"SurfaceWindow::ShownText",
      "a screen reader's question is answered with E_OUTOFMEMORY; an announcement's failure is reported"},
     {"LoadLibraryW", "no UI Automation until the next need; Active Accessibility still reads the panel"},
+    {"LoadLibraryW(oleacc)", "the system's own object answers the screen reader, until the next question"},
+    {"LoadLibraryW(oleaut32)", "the system's own object answers the screen reader, until the next question"},
     {"new:AccessibleObject", "the system's own object answers the screen reader"},
     {"new:LiveTextProvider", "the panel gives UI Automation no element this time"},
     {"CoCreateInstance:AccPropServices", "the field is named by the layer's own object instead of by annotation"},

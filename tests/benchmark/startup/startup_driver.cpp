@@ -1,11 +1,12 @@
-// Starts the bare window, the platform floor and the program, alternately,
-// each until it waits idle in its message loop (WaitForInputIdle); reads its
-// peak working set and CPU time there, closes it, and prints the medians and
-// the program's ratios to both floors. Then, on the program alone: the CPU
-// time it uses over 10 idle seconds, and its CPU time for one "vypočítaj"
-// from the click to the repainted result panel.
+// Starts the bare window, the platform floor, the design floor and the
+// program in turn (each round in another order), each until it waits idle in
+// its message loop (WaitForInputIdle); reads its peak working set and CPU
+// time there, closes it, and prints the medians and the program's ratios to
+// each floor. Then, on the program alone: the CPU time it uses over 10 idle
+// seconds, and its CPU time for one "vypočítaj" from the click to the
+// repainted result panel.
 //
-//   startup_driver RUNS BARE_WINDOW PLATFORM_FLOOR PROGRAM
+//   startup_driver RUNS BARE_WINDOW PLATFORM_FLOOR DESIGN_FLOOR PROGRAM
 #include "gui/win32.h"
 
 #include <algorithm>
@@ -201,35 +202,44 @@ std::wstring Widen(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: startup_driver RUNS BARE_WINDOW PLATFORM_FLOOR PROGRAM\n");
+  constexpr int kKinds = 4;
+  constexpr int kProgram = kKinds - 1;
+  if (argc != 2 + kKinds) {
+    std::fprintf(stderr, "usage: startup_driver RUNS BARE_WINDOW PLATFORM_FLOOR DESIGN_FLOOR PROGRAM\n");
     return 2;
   }
   const int runs = std::atoi(argv[1]);
-  const std::wstring paths[3] = {Widen(argv[2]), Widen(argv[3]), Widen(argv[4])};
-  const char* names[3] = {"(a) bare window", "(b) platform floor", "(c) program"};
-  std::vector<Sample> samples[3];
+  std::wstring paths[kKinds];
+  for (int kind = 0; kind < kKinds; ++kind) paths[kind] = Widen(argv[2 + kind]);
+  const char* names[kKinds] = {"(a) bare window", "(b) platform floor", "(c) design floor", "(d) program"};
+  std::vector<Sample> samples[kKinds];
   // One start of each first, not counted: the first start of a program in a
   // session loads what the later ones find cached.
   for (const auto& path : paths) StartOnce(path);
+  // Each round starts them in another order, so that each follows each
+  // other as often: a start right after a program's end meets what the
+  // system still does for that end (much of it on a busy machine).
   for (int run = 0; run < runs; ++run) {
-    for (int kind = 0; kind < 3; ++kind) samples[kind].push_back(StartOnce(paths[kind]));
+    for (int step = 0; step < kKinds; ++step) {
+      const int kind = (step + run) % kKinds;
+      samples[kind].push_back(StartOnce(paths[kind]));
+    }
   }
-  Medians medians[3];
+  Medians medians[kKinds];
   std::printf("medians of %d starts each, to the idle message loop:\n", runs);
   std::printf("  %-20s %10s %10s %12s\n", "", "time ms", "CPU ms", "peak WS MiB");
-  for (int kind = 0; kind < 3; ++kind) {
+  for (int kind = 0; kind < kKinds; ++kind) {
     medians[kind] = MediansOf(samples[kind]);
     std::printf("  %-20s %10.1f %10.1f %12.2f\n", names[kind], medians[kind].milliseconds,
                 medians[kind].cpuMilliseconds, medians[kind].peakMebibytes);
   }
-  for (int floor = 0; floor < 2; ++floor) {
-    std::printf("(c)/%s: time %.2f, CPU %.2f, peak working set %.2f\n", floor == 0 ? "(a)" : "(b)",
-                medians[2].milliseconds / medians[floor].milliseconds,
-                medians[2].cpuMilliseconds / medians[floor].cpuMilliseconds,
-                medians[2].peakMebibytes / medians[floor].peakMebibytes);
+  for (int floor = 0; floor < kProgram; ++floor) {
+    std::printf("(d)/%.3s: time %.2f, CPU %.2f, peak working set %.2f\n", names[floor],
+                medians[kProgram].milliseconds / medians[floor].milliseconds,
+                medians[kProgram].cpuMilliseconds / medians[floor].cpuMilliseconds,
+                medians[kProgram].peakMebibytes / medians[floor].peakMebibytes);
   }
   std::fflush(stdout);
-  IdleAndClick(paths[2]);
+  IdleAndClick(paths[kProgram]);
   return 0;
 }

@@ -1,0 +1,46 @@
+// The libraries that only assistive technology needs: Active Accessibility
+// (oleacc.dll) and the automation strings and variants (oleaut32.dll). The
+// program does not import them, so a start without a screen reader loads
+// neither. They are loaded when a screen reader first asks for an object of
+// ours (WM_GETOBJECT) or an announcement first needs a string: by their full
+// path in the system folder, through the acquisition switch, and kept to the
+// end of the process. A load that failed is tried again at the next need.
+#pragma once
+
+#include "win32.h"
+
+namespace gui::assistive {
+
+// Loads both libraries where they are not loaded yet; false when one could
+// not be (the error in GetLastError).
+bool Load() noexcept;
+
+// Active Accessibility: the system's functions of these names, each through
+// the acquisition switch. Every object of ours needs both libraries: where
+// one cannot be loaded, the call fails with the load's error as an HRESULT
+// (an LRESULT below 0 from LresultFromObject) and its out-parameter empty,
+// so the screen reader gets no object of ours and the system answers.
+HRESULT CreateStdAccessibleObject(HWND window, LONG object, REFIID id, void** out) noexcept;
+HRESULT AccessibleObjectFromWindow(HWND window, DWORD object, REFIID id, void** out) noexcept;
+LRESULT LresultFromObject(REFIID id, WPARAM wParam, IUnknown* object) noexcept;
+
+// Automation strings and variants: the system's functions of these names.
+// Where oleaut32.dll cannot be loaded, SysAllocStringLen gives null, as
+// when memory is out; SysFreeString has nothing of ours to free; VariantInit
+// does what Microsoft documents it to do (VariantInit: "initializes the
+// VARIANTARG by setting the vt field to VT_EMPTY"), so an out-parameter is
+// never left unset.
+BSTR SysAllocStringLen(const OLECHAR* text, UINT length) noexcept;
+void SysFreeString(BSTR text) noexcept;
+void VariantInit(VARIANT* value) noexcept;
+
+// Type information, for the late-bound (IDispatch) calls: the system's
+// functions of these names; where oleaut32.dll cannot be loaded, the load's
+// error and the out-parameter empty.
+HRESULT LoadRegTypeLib(REFGUID library, WORD major, WORD minor, LCID locale, ITypeLib** out) noexcept;
+HRESULT LoadTypeLibEx(const wchar_t* file, REGKIND kind, ITypeLib** out) noexcept;
+HRESULT DispGetIDsOfNames(ITypeInfo* info, OLECHAR** names, UINT count, DISPID* ids) noexcept;
+HRESULT DispInvoke(void* object, ITypeInfo* info, DISPID member, WORD flags, DISPPARAMS* parameters, VARIANT* result,
+                   EXCEPINFO* exception, UINT* badArgument) noexcept;
+
+}  // namespace gui::assistive

@@ -35,6 +35,18 @@ class AtResolution : public ProgramTest, public ::testing::WithParamInterface<in
     ProgramTest::TearDown();
     setting.reset();
   }
+  // Fills the fields for `name`, 70 kg and 175 cm, chooses "muž" and
+  // computes, as a user does.
+  void ComputeFor(const std::string& name) {
+    App().Click(App().Control("Edit1"));
+    App().Type(name);
+    App().Click(App().Control("Edit2"));
+    App().Type("70");
+    App().Click(App().Control("Edit3"));
+    App().Type("175");
+    App().Click(App().Control("RadioButton1"));
+    App().Click(App().Control("Button1"));
+  }
   LaunchOptions Options() const override {
     LaunchOptions options;
     options.dpi = Dpi();
@@ -216,14 +228,7 @@ TEST_P(AtResolution, PanelScaledAndResultDrawnAtScaledPlaces) {
   const RECT client = App().ClientOnScreen();
   EXPECT_EQ(client.bottom - client.top, At(392)) << "the panel ends on the client area's bottom edge";
   EXPECT_TRUE(App().PanelShows(RenderPanelAt({}, Dpi()), "white panel"));
-  App().Click(App().Control("Edit1"));
-  App().Type("Peter");
-  App().Click(App().Control("Edit2"));
-  App().Type("70");
-  App().Click(App().Control("Edit3"));
-  App().Type("175");
-  App().Click(App().Control("RadioButton1"));
-  App().Click(App().Control("Button1"));
+  ComputeFor("Peter");
   EXPECT_TRUE(App().PanelShows(
       RenderPanelAt({{10, 5, kHeading}, {115, 5, Score("22.85")}, {10, 25, "Máš normálnu váhu,Peter , drž sa..."}},
                     Dpi()),
@@ -234,14 +239,7 @@ TEST_P(AtResolution, PanelScaledAndResultDrawnAtScaledPlaces) {
 // (resources/make-screenshot.sh takes it at 144 DPI), filled in and computed
 // as the first one.
 TEST_P(AtResolution, DISABLED_Screenshot) {
-  App().Click(App().Control("Edit1"));
-  App().Type("Ľubomír");
-  App().Click(App().Control("Edit2"));
-  App().Type("70");
-  App().Click(App().Control("Edit3"));
-  App().Type("175");
-  App().Click(App().Control("RadioButton1"));
-  App().Click(App().Control("Button1"));
+  ComputeFor("Ľubomír");
   ASSERT_TRUE(App().PanelShows(
       RenderPanelAt({{10, 5, kHeading}, {115, 5, Score("22.85")}, {10, 25, "Máš normálnu váhu,Ľubomír , drž sa..."}},
                     Dpi()),

@@ -6,72 +6,25 @@
 // a bitmap that the window paints.
 #include "gui/win32.h"
 
+#include "tests/benchmark/startup/photograph.h"
+
 namespace {
 
 constexpr int kClientWidth = 332;
 constexpr int kClientHeight = 392;
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
-HBITMAP photograph = nullptr;
-int photoWidth = 0;
-int photoHeight = 0;
-
-#ifdef BMI_PLATFORM_FLOOR
-// Decodes the JPEG resource FEET_JPEG into a 32-bit DIB section, as the
-// program does for its Image1.
-bool DecodePhotograph() {
-  HRSRC found = FindResourceW(nullptr, L"FEET_JPEG", MAKEINTRESOURCEW(10));
-  if (!found) return false;
-  auto* data = static_cast<BYTE*>(LockResource(LoadResource(nullptr, found)));
-  const DWORD size = SizeofResource(nullptr, found);
-  IWICImagingFactory* factory = nullptr;
-  IWICStream* stream = nullptr;
-  IWICBitmapDecoder* decoder = nullptr;
-  IWICBitmapFrameDecode* frame = nullptr;
-  IWICFormatConverter* converter = nullptr;
-  bool done = false;
-  UINT width = 0;
-  UINT height = 0;
-  if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                 reinterpret_cast<void**>(&factory))) &&
-      SUCCEEDED(factory->CreateStream(&stream)) && SUCCEEDED(stream->InitializeFromMemory(data, size)) &&
-      SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand, &decoder)) &&
-      SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
-      SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                      WICBitmapPaletteTypeCustom)) &&
-      SUCCEEDED(converter->GetSize(&width, &height))) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = static_cast<LONG>(width);
-    info.bmiHeader.biHeight = -static_cast<LONG>(height);
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    photograph = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    done = photograph &&
-           SUCCEEDED(converter->CopyPixels(nullptr, width * 4, width * height * 4, static_cast<BYTE*>(bits)));
-    photoWidth = static_cast<int>(width);
-    photoHeight = static_cast<int>(height);
-  }
-  if (converter) converter->Release();
-  if (frame) frame->Release();
-  if (decoder) decoder->Release();
-  if (stream) stream->Release();
-  if (factory) factory->Release();
-  return done;
-}
-#endif
+Photograph photograph;
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(window, &paint);
-      if (photograph) {
+      if (photograph.bitmap) {
         HDC memory = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(memory, photograph);
-        BitBlt(dc, 32, 0, photoWidth, photoHeight, memory, 0, 0, SRCCOPY);
+        HGDIOBJ old = SelectObject(memory, photograph.bitmap);
+        BitBlt(dc, 32, 0, photograph.width, photograph.height, memory, 0, 0, SRCCOPY);
         SelectObject(memory, old);
         DeleteDC(memory);
       }
@@ -94,7 +47,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   classes.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
   if (!InitCommonControlsEx(&classes)) return 1;
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
-  if (!DecodePhotograph()) return 1;
+  if (!DecodePhotograph(photograph)) return 1;
 #endif
   WNDCLASSW windowClass{};
   windowClass.lpfnWndProc = WindowProc;
@@ -115,6 +68,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  if (photograph) DeleteObject(photograph);
+  if (photograph.bitmap) DeleteObject(photograph.bitmap);
   return 0;
 }

@@ -228,15 +228,15 @@ class StandardWrapper : public ComObject<IAccessible, IOleWindow>, public Connec
       return assistive::DispGetIDsOfNames(type.Get(), names, count, ids);
     });
   }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID id, LCID, WORD flags, DISPPARAMS* parameters,
-                                   VARIANT* result, EXCEPINFO* exception, UINT* badArgument) final {
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID id, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result,
+                                   EXCEPINFO* exception, UINT* badArgument) final {
     if (result) Empty(result);
     if (id != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
     const HRESULT answer = Call([&] {
       const ComRef<ITypeInfo> type = AccessibleTypeInfo();
       if (!type) return E_NOTIMPL;
       return assistive::DispInvoke(static_cast<IAccessible*>(this), type.Get(), member, flags, parameters, result,
-                                    exception, badArgument);
+                                   exception, badArgument);
     });
     if (FAILED(answer) && result) Empty(result);
     return answer;
@@ -433,8 +433,8 @@ bool Annotated(HWND window, const std::wstring& name) {
     if (field.window == window) return field.annotated;
   }
   fields.reserve(fields.size() + 1);
-  const bool annotated = SUCCEEDED(
-      CurrentAccessibilityCalls().SetHwndPropStr(window, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME, name));
+  const bool annotated =
+      SUCCEEDED(CurrentAccessibilityCalls().SetHwndPropStr(window, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME, name));
   fields.push_back({window, annotated});
   return annotated;
 }
@@ -442,8 +442,8 @@ bool Annotated(HWND window, const std::wstring& name) {
 // Clears the annotation of `window`, if it has one, as the window goes.
 void ClearAnnotation(HWND window) noexcept {
   std::vector<Annotation>& fields = Annotations();
-  const auto found = std::find_if(fields.begin(), fields.end(),
-                                  [&](const Annotation& field) { return field.window == window; });
+  const auto found =
+      std::find_if(fields.begin(), fields.end(), [&](const Annotation& field) { return field.window == window; });
   if (found == fields.end()) return;
   if (found->annotated) CurrentAccessibilityCalls().ClearHwndProps(window, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME);
   fields.erase(found);

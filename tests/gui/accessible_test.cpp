@@ -348,20 +348,24 @@ const MethodCase kMethods[] = {
        empty = out == nullptr;
        return result;
      }},
-#define BSTR_METHOD(method)                                          \
-  {#method, [](IAccessible& o, VARIANT child, bool& empty) {         \
+#define BSTR_METHOD(method)                                         \
+  {                                                                 \
+#method, [](IAccessible& o, VARIANT child, bool& empty) {         \
      BSTR out = kRubbish;                                            \
      const HRESULT result = o.method(child, &out);                   \
      empty = out == nullptr;                                         \
      return result;                                                  \
-   }}
-#define VARIANT_METHOD(method)                                       \
-  {#method, [](IAccessible& o, VARIANT child, bool& empty) {         \
+   } \
+  }
+#define VARIANT_METHOD(method)                                      \
+  {                                                                 \
+#method, [](IAccessible& o, VARIANT child, bool& empty) {         \
      VARIANT out = Rubbish();                                        \
      const HRESULT result = o.method(child, &out);                   \
      empty = out.vt == VT_EMPTY;                                     \
      return result;                                                  \
-   }}
+   } \
+  }
     BSTR_METHOD(get_accName),
     BSTR_METHOD(get_accValue),
     BSTR_METHOD(get_accDescription),
@@ -415,19 +419,23 @@ const MethodCase kMethods[] = {
        empty = out.vt == VT_EMPTY;
        return result;
      }},
-    {"accSelect", [](IAccessible& o, VARIANT child, bool& empty) {
+    {"accSelect",
+     [](IAccessible& o, VARIANT child, bool& empty) {
        empty = true;
        return o.accSelect(SELFLAG_TAKEFOCUS, child);
      }},
-    {"accDoDefaultAction", [](IAccessible& o, VARIANT child, bool& empty) {
+    {"accDoDefaultAction",
+     [](IAccessible& o, VARIANT child, bool& empty) {
        empty = true;
        return o.accDoDefaultAction(child);
      }},
-    {"put_accName", [](IAccessible& o, VARIANT child, bool& empty) {
+    {"put_accName",
+     [](IAccessible& o, VARIANT child, bool& empty) {
        empty = true;
        return o.put_accName(child, nullptr);
      }},
-    {"Invoke", [](IAccessible& o, VARIANT, bool& empty) {
+    {"Invoke",
+     [](IAccessible& o, VARIANT, bool& empty) {
        VARIANT out = Rubbish();
        DISPPARAMS none{};
        const HRESULT result = o.Invoke(DISPID_ACC_CHILDCOUNT, IID_NULL, LOCALE_NEUTRAL, DISPATCH_PROPERTYGET, &none,
@@ -517,12 +525,12 @@ TEST_F(HeldObjects, APaintedTextHasNoValueDescriptionHelpShortcutOrAction) {
   ASSERT_EQ(object->get_accName(label, &name), S_OK);
   EXPECT_STREQ(name, L"Tvoje meno:");
   SysFreeString(name);
-  const char* unsupported[] = {"get_accValue",        "get_accDescription",   "get_accHelp",
-                               "get_accKeyboardShortcut", "get_accDefaultAction", "accDoDefaultAction"};
+  const char* unsupported[] = {"get_accValue",         "get_accDescription", "get_accHelp", "get_accKeyboardShortcut",
+                               "get_accDefaultAction", "accDoDefaultAction"};
   for (const char* wanted : unsupported) {
     SCOPED_TRACE(wanted);
     const auto method = std::find_if(std::begin(kMethods), std::end(kMethods),
-                                      [&](const MethodCase& row) { return std::string(row.name) == wanted; });
+                                     [&](const MethodCase& row) { return std::string(row.name) == wanted; });
     ASSERT_NE(method, std::end(kMethods));
     bool empty = false;
     EXPECT_EQ(method->call(*object, label, empty), DISP_E_MEMBERNOTFOUND);

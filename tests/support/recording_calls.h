@@ -42,8 +42,15 @@ class RecordingCalls : public gui::AccessibilityCalls {
       heldProvider = provider;
       provider->AddRef();
     }
-    Add({"UiaReturnRawElementProvider", static_cast<DWORD>(wParam), window, static_cast<LONG>(lParam), 0, provider,
-         IsWindow(window) != FALSE, L"", {}});
+    Add({"UiaReturnRawElementProvider",
+         static_cast<DWORD>(wParam),
+         window,
+         static_cast<LONG>(lParam),
+         0,
+         provider,
+         IsWindow(window) != FALSE,
+         L"",
+         {}});
     return 0;
   }
   void UiaDisconnectProvider(IRawElementProviderSimple* provider) override {

@@ -751,28 +751,18 @@ struct UiaFunctions {
   HRESULT(WINAPI* DisconnectProvider)(IRawElementProviderSimple*) = nullptr;
 };
 
-template <class Function>
-void LookUp(HMODULE module, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 // Loaded at the first need; a load that failed is tried again at the next.
+// A function this system lacks stays null.
 const UiaFunctions& Uia() {
   static UiaFunctions functions;
   static bool loaded = false;
   if (loaded) return functions;
-  // By its full path in the system folder: never a file of that name lying
-  // elsewhere.
-  wchar_t folder[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return functions;
-  const std::wstring path = std::wstring(folder, length) + L"\\uiautomationcore.dll";
-  const HMODULE module = acquire::LoadLibraryW(path.c_str());
+  const HMODULE module = assistive::LoadSystemLibrary(L"uiautomationcore.dll", "LoadLibraryW");
   if (!module) return functions;
-  LookUp(module, "UiaReturnRawElementProvider", functions.ReturnRawElementProvider);
-  LookUp(module, "UiaHostProviderFromHwnd", functions.HostProviderFromHwnd);
-  LookUp(module, "UiaRaiseAutomationEvent", functions.RaiseAutomationEvent);
-  LookUp(module, "UiaDisconnectProvider", functions.DisconnectProvider);
+  assistive::LookUp(module, "UiaReturnRawElementProvider", functions.ReturnRawElementProvider);
+  assistive::LookUp(module, "UiaHostProviderFromHwnd", functions.HostProviderFromHwnd);
+  assistive::LookUp(module, "UiaRaiseAutomationEvent", functions.RaiseAutomationEvent);
+  assistive::LookUp(module, "UiaDisconnectProvider", functions.DisconnectProvider);
   loaded = true;
   return functions;
 }

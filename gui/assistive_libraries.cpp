@@ -14,8 +14,6 @@ struct ActiveAccessibility {
 
 struct Automation {
   decltype(&::SysAllocStringLen) sysAllocStringLen = nullptr;
-  decltype(&::SysFreeString) sysFreeString = nullptr;
-  decltype(&::VariantInit) variantInit = nullptr;
   decltype(&::LoadRegTypeLib) loadRegTypeLib = nullptr;
   decltype(&::LoadTypeLibEx) loadTypeLibEx = nullptr;
   decltype(&::DispGetIDsOfNames) dispGetIDsOfNames = nullptr;
@@ -24,27 +22,6 @@ struct Automation {
 
 ActiveAccessibility oleacc;
 Automation oleaut32;
-
-template <class Function>
-bool LookUp(HMODULE module, const char* name, Function& function) noexcept {
-  function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-  return function != nullptr;
-}
-
-// `name` from the system folder, by its full path: never a file of that
-// name lying elsewhere. `function` names the load in the acquisition switch.
-HMODULE LoadSystemLibrary(const wchar_t* name, const char* function) noexcept {
-  wchar_t path[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(path, MAX_PATH);
-  const std::size_t nameLength = wcslen(name);
-  if (length == 0 || length + 1 + nameLength >= MAX_PATH) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return nullptr;
-  }
-  path[length] = L'\\';
-  wcscpy(path + length + 1, name);
-  return acquire::LoadLibraryW(path, function);
-}
 
 // A library's functions are taken all or none. The module, once loaded,
 // stays.
@@ -70,7 +47,6 @@ bool LoadAutomation() noexcept {
   if (!module) return false;
   Automation found;
   if (!LookUp(module, "SysAllocStringLen", found.sysAllocStringLen) ||
-      !LookUp(module, "SysFreeString", found.sysFreeString) || !LookUp(module, "VariantInit", found.variantInit) ||
       !LookUp(module, "LoadRegTypeLib", found.loadRegTypeLib) ||
       !LookUp(module, "LoadTypeLibEx", found.loadTypeLibEx) ||
       !LookUp(module, "DispGetIDsOfNames", found.dispGetIDsOfNames) ||
@@ -87,6 +63,19 @@ HRESULT LoadFailure() noexcept {
 }
 
 }  // namespace
+
+HMODULE LoadSystemLibrary(const wchar_t* name, const char* function) noexcept {
+  wchar_t path[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+  const std::size_t nameLength = wcslen(name);
+  if (length == 0 || length + 1 + nameLength >= MAX_PATH) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return nullptr;
+  }
+  path[length] = L'\\';
+  wcscpy(path + length + 1, name);
+  return acquire::LoadLibraryW(path, function);
+}
 
 bool Load() noexcept {
   // Both, also when the first fails: what can be loaded now is not asked
@@ -122,19 +111,6 @@ LRESULT LresultFromObject(REFIID id, WPARAM wParam, IUnknown* object) noexcept {
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) noexcept {
   if (!LoadAutomation()) return nullptr;
   return oleaut32.sysAllocStringLen(text, length);
-}
-
-void SysFreeString(BSTR text) noexcept {
-  // A string of ours comes from the library, which stays loaded.
-  if (oleaut32.sysFreeString) oleaut32.sysFreeString(text);
-}
-
-void VariantInit(VARIANT* value) noexcept {
-  if (LoadAutomation()) {
-    oleaut32.variantInit(value);
-  } else {
-    value->vt = VT_EMPTY;
-  }
 }
 
 HRESULT LoadRegTypeLib(REFGUID library, WORD major, WORD minor, LCID locale, ITypeLib** out) noexcept {

@@ -1,5 +1,6 @@
 // The libraries that only assistive technology needs: Active Accessibility
-// (oleacc.dll) and the automation strings and variants (oleaut32.dll). The
+// (oleacc.dll) and the automation strings and type information
+// (oleaut32.dll). The
 // program does not import them, so a start without a screen reader loads
 // neither. They are loaded when a screen reader first asks for an object of
 // ours (WM_GETOBJECT) or an announcement first needs a string: by their full
@@ -10,6 +11,21 @@
 #include "win32.h"
 
 namespace gui::assistive {
+
+// `name` from the system folder, by its full path (never a file of that
+// name lying elsewhere), through the acquisition switch, where `function`
+// names the load; null when it cannot be loaded (the error in
+// GetLastError). Also for the other libraries loaded at first need
+// (uiautomationcore.dll).
+HMODULE LoadSystemLibrary(const wchar_t* name, const char* function) noexcept;
+
+// The function `name` of `module` into `function`; false (and null) where
+// the module has none.
+template <class Function>
+bool LookUp(HMODULE module, const char* name, Function& function) noexcept {
+  function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  return function != nullptr;
+}
 
 // Loads both libraries where they are not loaded yet; false when one could
 // not be (the error in GetLastError).
@@ -24,15 +40,9 @@ HRESULT CreateStdAccessibleObject(HWND window, LONG object, REFIID id, void** ou
 HRESULT AccessibleObjectFromWindow(HWND window, DWORD object, REFIID id, void** out) noexcept;
 LRESULT LresultFromObject(REFIID id, WPARAM wParam, IUnknown* object) noexcept;
 
-// Automation strings and variants: the system's functions of these names.
-// Where oleaut32.dll cannot be loaded, SysAllocStringLen gives null, as
-// when memory is out; SysFreeString has nothing of ours to free; VariantInit
-// does what Microsoft documents it to do (VariantInit: "initializes the
-// VARIANTARG by setting the vt field to VT_EMPTY"), so an out-parameter is
-// never left unset.
+// Automation strings: the system's function of this name. Where
+// oleaut32.dll cannot be loaded, it gives null, as when memory is out.
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) noexcept;
-void SysFreeString(BSTR text) noexcept;
-void VariantInit(VARIANT* value) noexcept;
 
 // Type information, for the late-bound (IDispatch) calls: the system's
 // functions of these names; where oleaut32.dll cannot be loaded, the load's

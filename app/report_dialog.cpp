@@ -9,6 +9,7 @@
 
 #include "gui/errors.h"
 #include "gui/handles.h"
+#include "gui/scale.h"
 
 namespace app {
 namespace {
@@ -114,9 +115,18 @@ void LayOut(HWND dialog) {
   GetWindowTextW(textControl, text.data(), length + 1);
   text.resize(static_cast<std::size_t>(length));
 
-  const int margin = 12;
+  // The dialog's font is given in points, so the system makes it at the
+  // resolution it reports to the program; the margins, the width the text
+  // wraps at and the buttons are 96-DPI pixels and are scaled to it as the
+  // main window's are. Where the resolution cannot be read they stay as
+  // they are: the report must still come up.
+  gui::Scale scale;
+  try {
+    scale = gui::ScreenScale();
+  } catch (const gui::Win32Error&) {}
+  const int margin = scale(12);
   const int iconSize = GetSystemMetrics(SM_CXICON);
-  RECT textArea{0, 0, 400, 0};
+  RECT textArea{0, 0, scale(400), 0};
   try {
     const gui::ClientDc dc = gui::GetClientDc(textControl);
     // No font set: the DC's own, the system font, measures the text.
@@ -140,8 +150,8 @@ void LayOut(HWND dialog) {
   }
   const int textWidth = textArea.right - textArea.left;
   const int textHeight = textArea.bottom - textArea.top;
-  const int buttonWidth = 80;
-  const int buttonHeight = 26;
+  const int buttonWidth = scale(80);
+  const int buttonHeight = scale(26);
   const int clientWidth = margin * 3 + iconSize + std::max(textWidth, 2 * buttonWidth + margin);
   const int buttonsTop = margin * 2 + std::max(textHeight, iconSize);
   const int clientHeight = buttonsTop + buttonHeight + margin;

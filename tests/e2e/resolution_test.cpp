@@ -3,13 +3,15 @@
 // by the system's MulDiv), the fonts at it, and at 96 every pixel as laid
 // out. Each test sets Wine's resolution for the program it starts
 // (ResolutionSetting) and puts it back after; the program of a run alone
-// (RUN_SERIAL), as every program started meanwhile would get it too.
+// (RUN_SERIAL), as every program started meanwhile would get it too. The
+// plain failure report is laid out at the resolution as well.
 #include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/report_dialog.h"
 #include "harness.h"
 #include "panels.h"
 
@@ -235,6 +237,63 @@ TEST_P(AtResolution, PanelScaledAndResultDrawnAtScaledPlaces) {
       "panel"));
 }
 
+// The plain failure report (the program whose controls have the classic
+// look) at the resolution: its buttons at their laid-out 80 x 26 scaled,
+// side by side under the text; the text's control tall enough for its lines
+// in the dialog's 8-point font at the resolution; everything inside the
+// dialog's client area.
+class PlainReportAtResolution : public AtResolution {
+ protected:
+  LaunchOptions Options() const override {
+    LaunchOptions options = AtResolution::Options();
+    options.program = ProgramWithClassicLookPath();
+    return options;
+  }
+};
+
+TEST_P(PlainReportAtResolution, LaidOutAtTheResolution) {
+  const HWND report = OpenReport(App());
+  ASSERT_NE(report, nullptr) << "no report opened";
+  const HWND text = GetDlgItem(report, app::kPlainReportTextId);
+  const HWND ok = GetDlgItem(report, IDOK);
+  const HWND cancel = GetDlgItem(report, IDCANCEL);
+  ASSERT_TRUE(text && ok && cancel) << "the plain dialog's text and its two buttons";
+  const auto inReport = [&](HWND control) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, report, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+  };
+  RECT client{};
+  GetClientRect(report, &client);
+  const RECT okRect = inReport(ok);
+  const RECT cancelRect = inReport(cancel);
+  const RECT textRect = inReport(text);
+  for (const RECT& button : {okRect, cancelRect}) {
+    EXPECT_EQ(button.right - button.left, At(80)) << Describe(button);
+    EXPECT_EQ(button.bottom - button.top, At(26)) << Describe(button);
+    EXPECT_GE(button.top, textRect.bottom) << "a button over the text: " << Describe(button);
+    EXPECT_LE(button.right, client.right) << Describe(button);
+    EXPECT_LE(button.bottom, client.bottom) << Describe(button);
+  }
+  EXPECT_LE(okRect.right, cancelRect.left) << "OK left of Cancel";
+  // The message, an empty line and the two instruction lines, each at least
+  // the 8-point font's em high at the resolution.
+  const std::string message = App().Text(text);
+  int lines = 1;
+  for (std::size_t at = 0; at < message.size(); ++at) {
+    // A line ends at a carriage return, a line feed, or both together.
+    if (message[at] == '\r' || (message[at] == '\n' && (at == 0 || message[at - 1] != '\r'))) ++lines;
+  }
+  EXPECT_GE(lines, 4) << message;
+  EXPECT_GE(textRect.bottom - textRect.top, lines * MulDiv(8, Dpi(), 72)) << message;
+  EXPECT_GE(textRect.left, At(12));
+  EXPECT_GE(textRect.top, At(12));
+  EXPECT_LE(textRect.right, client.right);
+  App().Click(ok);
+  EXPECT_TRUE(App().ReportCloses(report));
+}
+
 // Not a test: the README's picture of the window at a resolution
 // (resources/make-screenshot.sh takes it at 144 DPI), filled in and computed
 // as the first one.
@@ -256,8 +315,10 @@ TEST_P(AtResolution, DISABLED_Screenshot) {
 // 120: "XP style" scaling, the default at that setting on Windows Vista and
 // 7; 144 and 192: larger settings where a compatibility override turns
 // Windows' own scaling off.
-INSTANTIATE_TEST_SUITE_P(Resolutions, AtResolution, ::testing::Values(96, 120, 144, 192),
-                         [](const ::testing::TestParamInfo<int>& row) { return "dpi" + std::to_string(row.param); });
+std::string DpiName(const ::testing::TestParamInfo<int>& row) { return "dpi" + std::to_string(row.param); }
+INSTANTIATE_TEST_SUITE_P(Resolutions, AtResolution, ::testing::Values(96, 120, 144, 192), DpiName);
+// The report at the layout's own pixels and at one larger setting.
+INSTANTIATE_TEST_SUITE_P(Resolutions, PlainReportAtResolution, ::testing::Values(96, 144), DpiName);
 
 }  // namespace
 }  // namespace e2e

@@ -362,8 +362,7 @@ LRESULT Answer(IAccessible* object, WPARAM wParam) {
 // The system's object for `window`; null when it cannot be made.
 ComRef<IAccessible> StandardObject(HWND window) {
   ComRef<IAccessible> system;
-  if (FAILED(assistive::CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible,
-                                                  reinterpret_cast<void**>(system.Put())))) {
+  if (FAILED(CurrentAccessibilityCalls().StandardObject(window, system.Put()))) {
     return {};
   }
   return system;
@@ -875,6 +874,10 @@ class SystemCalls final : public AccessibilityCalls {
     if (SUCCEEDED(acquire::CreateAccPropServices(services.Put()))) {
       services.Get()->ClearHwndProps(window, object, child, &property, 1);
     }
+  }
+  HRESULT StandardObject(HWND window, IAccessible** object) override {
+    return assistive::CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible,
+                                                reinterpret_cast<void**>(object));
   }
 };
 

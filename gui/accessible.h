@@ -69,6 +69,9 @@ class AccessibilityCalls {
                                  const std::wstring& text) = 0;
   // IAccPropServices::ClearHwndProps of one property.
   virtual void ClearHwndProps(HWND window, DWORD object, DWORD child, const GUID& property) = 0;
+  // CreateStdAccessibleObject for OBJID_CLIENT of `window`: the system's own
+  // object, which the layer's objects answer through.
+  virtual HRESULT StandardObject(HWND window, IAccessible** object) = 0;
 };
 
 // The calls in force: the system's unless a test has set a stand-in.

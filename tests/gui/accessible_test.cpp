@@ -11,9 +11,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gui/accessible.h"
@@ -615,5 +617,87 @@ TEST_F(HeldObjects, WhereAnnotationFailsTheWrapperNamesTheField) {
   form.reset();
   EXPECT_TRUE(recorded.Named("ClearHwndProps").empty()) << "nothing to clear";
 }
+
+// ---------------------------------------------------------------------------
+// A radio button's object: the system's where it gives the radio button's
+// role (Windows', from the button's style), else ours with that role and
+// the checked state.
+
+class ChoiceForm : public gui::TForm {
+ public:
+  ChoiceForm() {
+    LoadLayoutText<ChoiceForm>(
+        "object F: TChoiceForm\n  Width = 332\n  Height = 392\n"
+        "  object RadioButton1: TRadioButton\n    Left = 237\n    Top = 235\n    Caption = 'mu\xC5\xBE'\n"
+        "    TabOrder = 0\n  end\nend\n",
+        "TChoiceForm", {});
+    Bind(RadioButton1, "RadioButton1");
+  }
+  gui::TRadioButton* RadioButton1 = nullptr;
+};
+
+struct SystemRoleCase {
+  const char* why;
+  LONG systemRole;  // what the system's object says of itself
+  bool oursAnswers;
+};
+
+void PrintTo(const SystemRoleCase& row, std::ostream* out) { *out << row.why; }
+
+class RadioButtonObject : public ::testing::TestWithParam<SystemRoleCase> {
+ protected:
+  static void SetUpTestSuite() { gui::InitializeWidgets(); }
+  void SetUp() override {
+    recorded.standardRole = GetParam().systemRole;
+    gui::SetAccessibilityCalls(&recorded);
+    form = std::make_unique<ChoiceForm>();
+  }
+  void TearDown() override {
+    form.reset();
+    gui::SetAccessibilityCalls(nullptr);
+  }
+  // The role and state a client reads of the button.
+  std::pair<LONG, LONG> RoleAndState() {
+    IAccessible* object = nullptr;
+    EXPECT_HRESULT_SUCCEEDED(AccessibleObjectFromWindow(form->RadioButton1->Handle(), OBJID_CLIENT, IID_IAccessible,
+                                                        reinterpret_cast<void**>(&object)));
+    if (!object) return {0, 0};
+    VARIANT role{};
+    VARIANT state{};
+    object->get_accRole(Self(), &role);
+    object->get_accState(Self(), &state);
+    object->Release();
+    return {role.vt == VT_I4 ? role.lVal : 0, state.vt == VT_I4 ? state.lVal : 0};
+  }
+
+  testing_support::RecordingCalls recorded{true};
+  std::unique_ptr<ChoiceForm> form;
+};
+
+TEST_P(RadioButtonObject, OursOnlyWhereTheSystemsLacksTheRole) {
+  const LRESULT answer = SendMessageW(form->RadioButton1->Handle(), WM_GETOBJECT, 0, OBJID_CLIENT);
+  if (!GetParam().oursAnswers) {
+    EXPECT_EQ(answer, 0) << "the system's object answers for itself";
+    return;
+  }
+  ASSERT_GT(answer, 0) << "our object";
+  // A client takes each object it is answered with.
+  IAccessible* taken = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(ObjectFromLresult(answer, IID_IAccessible, 0, reinterpret_cast<void**>(&taken)));
+  taken->Release();
+  EXPECT_EQ(RoleAndState().first, ROLE_SYSTEM_RADIOBUTTON);
+  EXPECT_EQ(RoleAndState().second & STATE_SYSTEM_CHECKED, 0) << "not chosen";
+  form->RadioButton1->SetChecked(true);
+  EXPECT_EQ(RoleAndState().second & STATE_SYSTEM_CHECKED, STATE_SYSTEM_CHECKED) << "chosen";
+  form->RadioButton1->SetChecked(false);
+  EXPECT_EQ(RoleAndState().second & STATE_SYSTEM_CHECKED, 0) << "no longer chosen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, RadioButtonObject,
+                         ::testing::Values(SystemRoleCase{"role_given", ROLE_SYSTEM_RADIOBUTTON, false},
+                                           SystemRoleCase{"client_role", ROLE_SYSTEM_CLIENT, true}),
+                         [](const ::testing::TestParamInfo<SystemRoleCase>& row) {
+                           return std::string(row.param.why);
+                         });
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A stand-in for the system's calls that tell screen readers of changes
 // (gui::AccessibilityCalls): records each call, and says what the system it
-// stands for has.
+// stands for has. Its system objects are the system's own, or, where a test
+// gives them a role, the system's own answering with that role, as
+// Windows' objects for some controls do where Wine's do not.
 #pragma once
 
 #include "gui/win32.h"
@@ -10,8 +12,106 @@
 #include <vector>
 
 #include "gui/accessible.h"
+#include "gui/assistive_libraries.h"
 
 namespace testing_support {
+
+// The system's object for a window, answering `role` for itself; every
+// other answer is the system object's.
+// COM objects are released through their interface, never deleted through
+// it, so the interface needs no virtual destructor.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class ObjectWithRole final : public IAccessible {
+ public:
+  // Takes the reference to `systemObject`.
+  ObjectWithRole(IAccessible* systemObject, LONG ownRole) : system(systemObject), role(ownRole) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!IsEqualIID(id, IID_IUnknown) && !IsEqualIID(id, IID_IDispatch) && !IsEqualIID(id, IID_IAccessible)) {
+      return E_NOINTERFACE;
+    }
+    *out = static_cast<IAccessible*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references;
+    if (left == 0) {
+      system->Release();
+      delete this;
+    }
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* out) override {
+    if (!out) return E_POINTER;
+    if (child.vt != VT_I4 || child.lVal != CHILDID_SELF) return system->get_accRole(child, out);
+    *out = VARIANT{};
+    out->vt = VT_I4;
+    out->lVal = role;
+    return S_OK;
+  }
+
+  // The rest as the system's object answers.
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return system->GetTypeInfoCount(count); }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override {
+    return system->GetTypeInfo(index, locale, info);
+  }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID id, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override {
+    return system->GetIDsOfNames(id, names, count, locale, ids);
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID id, LCID locale, WORD flags, DISPPARAMS* parameters,
+                                   VARIANT* result, EXCEPINFO* exception, UINT* wrong) override {
+    return system->Invoke(member, id, locale, flags, parameters, result, exception, wrong);
+  }
+  HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** out) override { return system->get_accParent(out); }
+  HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* out) override { return system->get_accChildCount(out); }
+  HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** out) override {
+    return system->get_accChild(child, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* out) override { return system->get_accName(child, out); }
+  HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* out) override { return system->get_accValue(child, out); }
+  HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* out) override {
+    return system->get_accDescription(child, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* out) override {
+    return system->get_accState(child, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* out) override { return system->get_accHelp(child, out); }
+  HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, LONG* topic) override {
+    return system->get_accHelpTopic(file, child, topic);
+  }
+  HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* out) override {
+    return system->get_accKeyboardShortcut(child, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* out) override { return system->get_accFocus(out); }
+  HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* out) override { return system->get_accSelection(out); }
+  HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* out) override {
+    return system->get_accDefaultAction(child, out);
+  }
+  HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT child) override { return system->accSelect(flags, child); }
+  HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT child) override {
+    return system->accLocation(left, top, width, height, child);
+  }
+  HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* out) override {
+    return system->accNavigate(direction, start, out);
+  }
+  HRESULT STDMETHODCALLTYPE accHitTest(LONG x, LONG y, VARIANT* out) override { return system->accHitTest(x, y, out); }
+  HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override { return system->accDoDefaultAction(child); }
+  HRESULT STDMETHODCALLTYPE put_accName(VARIANT child, BSTR name) override { return system->put_accName(child, name); }
+  HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override {
+    return system->put_accValue(child, value);
+  }
+
+ private:
+  IAccessible* system;
+  LONG role;
+  ULONG references = 1;
+};
+#pragma GCC diagnostic pop
 
 class RecordingCalls : public gui::AccessibilityCalls {
  public:
@@ -67,6 +167,14 @@ class RecordingCalls : public gui::AccessibilityCalls {
          IsWindow(window) != FALSE, L"", property});
   }
 
+  HRESULT StandardObject(HWND window, IAccessible** object) override {
+    const HRESULT made = gui::assistive::CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible,
+                                                                   reinterpret_cast<void**>(object));
+    if (FAILED(made) || !*object || !standardRole) return made;
+    *object = new ObjectWithRole(*object, standardRole);
+    return made;
+  }
+
   ~RecordingCalls() override {
     if (heldProvider) heldProvider->Release();
   }
@@ -74,6 +182,8 @@ class RecordingCalls : public gui::AccessibilityCalls {
   std::vector<Call> calls;
   // What annotation answers: the system's success, or Wine's E_NOTIMPL.
   HRESULT annotation = E_NOTIMPL;
+  // The role the system's objects give themselves; 0: the system's own.
+  LONG standardRole = 0;
   // The panel's UI Automation element as UI Automation would hold it.
   IRawElementProviderSimple* heldProvider = nullptr;
 

@@ -54,6 +54,7 @@
 #include <vector>
 
 #include "../e2e/panels.h"
+#include "tests/support/object_count.h"
 
 namespace {
 
@@ -149,25 +150,6 @@ std::vector<std::string> Leaks(const Counts& before, const Counts& after, const 
     }
   }
   return found;
-}
-
-// The process's handles. Wine's GetProcessHandleCount answers 0, so there
-// every handle value is tried by duplicating it into this process.
-long HandleCount(HANDLE process) {
-  DWORD counted = 0;
-  if (GetProcessHandleCount(process, &counted) && counted != 0) return static_cast<long>(counted);
-  long count = 0;
-  for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
-    HANDLE copy = nullptr;
-    if (DuplicateHandle(process, reinterpret_cast<HANDLE>(value), GetCurrentProcess(), &copy, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS)) {
-      ++count;
-      CloseHandle(copy);
-    } else if (GetLastError() != ERROR_INVALID_HANDLE) {
-      ++count;
-    }
-  }
-  return count;
 }
 
 struct TopLevelSearch {
@@ -570,7 +552,7 @@ class Session {
   Counts Measure() {
     const Timed timed(spentMeasuring);
     Counts counts;
-    counts.handles = HandleCount(process);
+    counts.handles = static_cast<long>(testing_support::KernelHandleCount(process));
     // Counting by probing Wine's tables takes long under emulation.
     counts.gdi = static_cast<long>(Ask(kGdi, 0, kMeasureMs).value_or(-1));
     counts.user = static_cast<long>(Ask(kUser, 0, kMeasureMs).value_or(-1));

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "../e2e/panels.h"
+#include "tests/support/object_count.h"
 
 namespace {
 
@@ -60,25 +61,6 @@ struct Counts {
   unsigned long windowDcs = 0;
   unsigned long long privateBytes = 0;
 };
-
-// The process's handles. Wine's GetProcessHandleCount answers 0, so there
-// every handle value is tried by duplicating it into this process.
-unsigned long HandleCount(HANDLE process) {
-  DWORD counted = 0;
-  if (GetProcessHandleCount(process, &counted) && counted != 0) return counted;
-  unsigned long count = 0;
-  for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
-    HANDLE copy = nullptr;
-    if (DuplicateHandle(process, reinterpret_cast<HANDLE>(value), GetCurrentProcess(), &copy, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS)) {
-      ++count;
-      CloseHandle(copy);
-    } else if (GetLastError() != ERROR_INVALID_HANDLE) {
-      ++count;  // a handle that exists but cannot be copied
-    }
-  }
-  return count;
-}
 
 // Committed memory private to the process. Wine answers 0 for PrivateUsage,
 // so there it is summed from the process's address space.
@@ -147,7 +129,7 @@ class Soak {
   Counts Measure() {
     program.Settle();
     Counts counts;
-    counts.handles = HandleCount(process);
+    counts.handles = testing_support::KernelHandleCount(process);
     counts.gdi = Ask(0);
     counts.user = Ask(1);
     counts.windowDcs = Ask(2);

@@ -6,6 +6,8 @@
 // (tests/check-shipping-build.sh checks that).
 #pragma once
 
+#include "gui/win32.h"
+
 namespace testing_support {
 
 // Live GDI objects: fonts, bitmaps, brushes, pens, regions, DCs and the
@@ -15,6 +17,11 @@ unsigned long GdiObjectCount();
 // Live USER objects: the process's windows (hidden and message-only ones
 // included), menus, icons and cursors.
 unsigned long UserObjectCount();
+
+// Kernel handles held by `process` (its files, events, threads, keys...).
+// Windows counts them itself (GetProcessHandleCount); Wine answers 0 there,
+// so they are counted from the system's table of every process's handles.
+unsigned long KernelHandleCount(HANDLE process);
 
 // Wine keeps every window DC that ReleaseDC takes back, with its visible
 // region, for the next GetDC, and makes a new one only when all it keeps are

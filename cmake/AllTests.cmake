@@ -41,12 +41,14 @@ set_tests_properties(release/shipping-build-win32 release/shipping-build-win64 r
   release/notices release/winget
   PROPERTIES FIXTURES_REQUIRED release)
 
-# The release signed with a throw-away certificate, as the next version (a
-# third build), and the installers under Wine in a fresh prefix: this
-# version, the next one over it, and their removal.
+# The release signed with a throw-away certificate, as the next version (the
+# first release build made again with that version), and the installers
+# under Wine in a fresh prefix: this version, the next one over it, and their
+# removal.
 set(release_next ${CMAKE_BINARY_DIR}/release-next)
-add_test(NAME release/signed COMMAND ${tests}/check-signed-release.sh ${release_next})
-set_tests_properties(release/signed PROPERTIES FIXTURES_SETUP release-next PROCESSORS 2 TIMEOUT 3600)
+add_test(NAME release/signed COMMAND ${tests}/check-signed-release.sh ${release_next} ${release})
+set_tests_properties(release/signed PROPERTIES FIXTURES_REQUIRED release FIXTURES_SETUP release-next PROCESSORS 2
+  TIMEOUT 3600)
 add_test(NAME release/installer
   COMMAND ${tests}/check-installer.sh ${release} ${release_next} ${build}/win64/tests/install_probe.exe)
 set_tests_properties(release/installer PROPERTIES FIXTURES_REQUIRED "release;release-next" TIMEOUT 1800)

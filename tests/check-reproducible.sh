@@ -8,15 +8,20 @@
 # the package manager's manifest, SHA256SUMS). The time in the release is the
 # last commit's. The first build's release is left in OUTPUT_DIR, its zips
 # unpacked into OUTPUT_DIR/win32 and OUTPUT_DIR/win64 with the link map of
-# each program (link.map), for the checks that follow.
+# each program (link.map), for the checks that follow. The first build is made
+# in OUTPUT_DIR/tree and left there with its build folders: the signed release
+# of the next version is built on top of it (tests/check-signed-release.sh).
 #   tests/check-reproducible.sh OUTPUT_DIR
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 output=${1:?usage: check-reproducible.sh OUTPUT_DIR}
 
+rm -rf "$output"
+mkdir -p "$output"
+output=$(cd "$output" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-first=$scratch/first
+first=$output/tree
 second=$scratch/second/a/longer/path
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
 # The work tree's files: tracked ones that still exist and untracked ones
@@ -63,8 +68,6 @@ set +f
   { echo "FAIL SHA256SUMS does not list every file of the release"; status=1; }
 (cd "$scratch/dist-first" && sha256sum --quiet -c SHA256SUMS) || status=1
 
-rm -rf "$output"
-mkdir -p "$output"
 cp -r "$scratch/dist-first"/. "$output/"
 for zip in "$output"/bmi-kalkulacka-*.zip; do
   kind=${zip%.zip}; kind=${kind##*-}

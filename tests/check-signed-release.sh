@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The release signed, with a certificate made here for the test: a throw-away
 # certification authority and a code-signing certificate from it (openssl),
-# the key in a PKCS#12 file whose password is in a file of its own. The work
-# tree as it is (as tests/check-reproducible.sh takes it) is built by
-# release.sh in a scratch copy, with the next patch version
-# (BMI_VERSION_OVERRIDE), so that the installer's test can also install it
-# over the release of this version:
-#   tests/check-signed-release.sh OUTPUT_DIR
+# the key in a PKCS#12 file whose password is in a file of its own. The copy
+# of the work tree in which tests/check-reproducible.sh made the release of
+# this version (RELEASE_DIR/tree) is built again by release.sh, on top of that
+# build, with the next patch version (BMI_VERSION_OVERRIDE), so that the
+# installer's test can also install it over the release of this version. The
+# version is only in the programs' version resource and in the packages, so
+# only those are made again; the compiled code is the release's own:
+#   tests/check-signed-release.sh OUTPUT_DIR RELEASE_DIR
 # Both programs (in the zips and inside the installers) and both installers
 # pass osslsigncode's verification with that authority as the trust root, at
 # the signing time SOURCE_DATE_EPOCH; a copy changed by one byte fails it;
@@ -15,14 +17,13 @@
 # OUTPUT_DIR, its zips unpacked into OUTPUT_DIR/win32 and OUTPUT_DIR/win64.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-output=${1:?usage: check-signed-release.sh OUTPUT_DIR}
+output=${1:?usage: check-signed-release.sh OUTPUT_DIR RELEASE_DIR}
+tree=${2:?usage: check-signed-release.sh OUTPUT_DIR RELEASE_DIR}/tree
+[ -x "$tree/release.sh" ] || { echo "FAIL no release build in $tree (tests/check-reproducible.sh makes it)"; exit 1; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
-(cd "$root" && git ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
-  tar --null -T - -cf -) | (mkdir -p "$scratch/tree" && tar -xf - -C "$scratch/tree")
 
 version=$(sed -n 's/^  set(version \([0-9.]*\))$/\1/p' "$root/CMakeLists.txt")
 [[ $version =~ ^([0-9]+)\.([0-9]+)\.([0-9]+)$ ]] || { echo "FAIL no version in CMakeLists.txt"; exit 1; }
@@ -45,10 +46,10 @@ at_2000 openssl x509 -req -in "$keys/signer.csr" -CA "$keys/ca.pem" -CAkey "$key
 openssl pkcs12 -export -inkey "$keys/signer.key" -in "$keys/signer.pem" -certfile "$keys/ca.pem" \
   -out "$keys/signer.p12" -passout file:"$keys/password"
 
-echo "== signed release build of version $next in $scratch/tree"
+echo "== signed release build of version $next in $tree"
 status=0
 BMI_SIGN_PKCS12=$keys/signer.p12 BMI_SIGN_PASSWORD_FILE=$keys/password BMI_VERSION_OVERRIDE=$next \
-  "$scratch/tree/release.sh" "$scratch/dist" >"$scratch/release.log" 2>&1 || status=$?
+  "$tree/release.sh" "$scratch/dist" >"$scratch/release.log" 2>&1 || status=$?
 grep -E '^(signed|unsigned|Release in)' "$scratch/release.log" || true
 if [ $status -ne 0 ]; then tail -n 30 "$scratch/release.log"; echo "FAIL release.sh ended with $status"; exit 1; fi
 if grep -q -F "$password" "$scratch/release.log"; then echo "FAIL the password is in the release's output"; status=1

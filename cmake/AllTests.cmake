@@ -29,7 +29,7 @@ add_test(NAME Windows-i686/version-info COMMAND ${version_info} ${build}/win32/a
 # The release: two builds (each on both cores), compared, then its programs.
 set(release ${CMAKE_BINARY_DIR}/release)
 add_test(NAME release/reproducible COMMAND ${tests}/check-reproducible.sh ${release})
-set_tests_properties(release/reproducible PROPERTIES FIXTURES_SETUP release PROCESSORS 2 TIMEOUT 3600)
+set_tests_properties(release/reproducible PROPERTIES FIXTURES_SETUP release PROCESSORS 2 TIMEOUT 3600 COST 1000)
 add_test(NAME release/shipping-build-win32 COMMAND ${check} --release win32 ${release}/win32/bmi-kalkulacka.exe)
 add_test(NAME release/shipping-build-win64 COMMAND ${check} --release win64 ${release}/win64/bmi-kalkulacka.exe)
 add_test(NAME release/version-info
@@ -86,7 +86,8 @@ function(bmi_add_emulated_test name program)
   set_tests_properties(Windows-i686/${name} PROPERTIES LABELS emulated-wine32 TIMEOUT 1800
     ENVIRONMENT "${environment}" SKIP_RETURN_CODE 77)
   if(arg_DRIVES_WINDOWS)
-    set_tests_properties(Windows-i686/${name} PROPERTIES RESOURCE_LOCK desktop32)
+    # Early in the run: see the order of a run below.
+    set_tests_properties(Windows-i686/${name} PROPERTIES RESOURCE_LOCK desktop32 COST 100)
   endif()
 endfunction()
 
@@ -174,3 +175,10 @@ foreach(run "en_US.UTF-8;." "sk_SK.UTF-8;,")
     ENVIRONMENT LANG=${locale} LC_ALL=${locale} BMI_E2E_DECIMAL=${decimal})
   set_tests_properties(Windows-i686/e2e/locale/${locale} PROPERTIES RUN_SERIAL TRUE)
 endforeach()
+
+# The order of a run. CTest starts the tests of the highest COST first (a run
+# with the times of an earlier one in its tree orders by those instead). The
+# release's two builds go first, on both cores while nothing else runs; then
+# the emulated 32-bit programs that drive windows (COST 100), which run one
+# after the other and take minutes together, beside everything else. Started
+# in the order they are declared, they came last and ran alone.

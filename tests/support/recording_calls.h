@@ -17,9 +17,9 @@
 namespace testing_support {
 
 // The system's object for a window, answering `role` for itself; every
-// other answer is the system object's.
-// COM objects are released through their interface, never deleted through
-// it, so the interface needs no virtual destructor.
+// other answer is the system object's. It is released through its
+// interface, never deleted through it, so the interface needs no virtual
+// destructor.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 class ObjectWithRole final : public IAccessible {

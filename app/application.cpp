@@ -30,10 +30,9 @@ void TApplication::AddForm(gui::TForm* form) {
   // The creation handler runs once, before the window shows; a failure in it
   // is reported and dropped (the form does that).
   form->DoCreate();
-  if (Handle()) {
-    SetWindowLongPtrW(form->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(Handle()));
-    SetIcons(form->Handle(), icon, smallIcon);
-  }
+  // The form shows the program's icon through its class (TForm::WindowClass):
+  // it has no icon of its own.
+  if (Handle()) SetWindowLongPtrW(form->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(Handle()));
   if (!MainForm) MainForm = form;
 }
 

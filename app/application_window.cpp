@@ -19,11 +19,6 @@ HICON LoadProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
                                                      GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR | LR_SHARED));
 }
 
-void SetIcons(HWND window, HICON bigIcon, HICON smallIcon) {
-  if (bigIcon) SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
-  if (smallIcon) SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
-}
-
 ApplicationWindow::ApplicationWindow(TApplication& owner, const std::string& title, HICON icon, HICON smallIcon)
     : application(owner) {
   // Zero size and off nowhere: a window only for the task-bar button.
@@ -39,11 +34,15 @@ ApplicationWindow::ApplicationWindow(TApplication& owner, const std::string& tit
     DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
     DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
   }
-  SetIcons(Handle(), icon, smallIcon);
 }
 
 ATOM ApplicationWindow::WindowClass(HICON icon, HICON smallIcon) {
-  // The icons are shared resources: the same handles at every call.
+  // The icons are shared resources: the same handles at every call. The
+  // window shows its class's icons: it sets none of its own. A window
+  // without WM_SETICON "uses the icon for the registered window class"
+  // (Microsoft's reference, WM_GETICON), on the task bar as in Alt+Tab;
+  // setting the same icons again on the window costs a few milliseconds of
+  // start-up under Wine, which turns each into an image for X at once.
   static const ATOM atom = [&] {
     WNDCLASSEXW windowClass{};
     windowClass.hInstance = GetModuleHandleW(nullptr);

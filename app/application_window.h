@@ -1,6 +1,5 @@
 // The hidden window that carries the task-bar button (ApplicationWindow in
-// application.h): the messages posted to it, and the icons it shares with
-// the forms.
+// application.h): the messages posted to it, and the program's icons.
 #pragma once
 
 #include "gui/win32.h"
@@ -18,8 +17,5 @@ inline constexpr UINT kShowHiddenWindows = WM_APP + 2;
 // and Alt+Tab, small for the title bar. Shared: never destroyed. Null when
 // the program has none.
 HICON LoadProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric);
-
-// Gives `window` the icons that are not null.
-void SetIcons(HWND window, HICON bigIcon, HICON smallIcon);
 
 }  // namespace app

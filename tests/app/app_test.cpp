@@ -412,7 +412,7 @@ TEST(EffectiveTitle, TheTitleWhenSetElseTheExecutableName) {
 // system's size for the place. Read in this process: Wine answers WM_GETICON
 // from another process with no icon.
 
-// A form without a layout: the application gives it the program's icons.
+// A form without a layout: it shows the program's icons.
 class IconForm : public gui::TForm {
  public:
   IconForm() { LoadLayout<IconForm>("TIconForm", {}); }
@@ -485,8 +485,13 @@ TEST(ProgramIcon, EachPlaceGetsTheImageOfTheSystemsSizeForIt) {
   } windows[] = {{"the window with the task-bar button", app::Application.Handle()}, {"a form", form->Handle()}};
   for (const auto& row : windows) {
     SCOPED_TRACE(row.why);
+    // The icon shown at a place: the window's own if it has one, else its
+    // class's. "A window that has no icon explicitly set (with WM_SETICON)
+    // uses the icon for the registered window class" (Microsoft's reference,
+    // WM_GETICON).
     const auto icon = [&](WPARAM which) {
-      return reinterpret_cast<HICON>(SendMessageW(row.window, WM_GETICON, which, 0));
+      if (auto own = reinterpret_cast<HICON>(SendMessageW(row.window, WM_GETICON, which, 0))) return own;
+      return reinterpret_cast<HICON>(GetClassLongPtrW(row.window, which == ICON_BIG ? GCLP_HICON : GCLP_HICONSM));
     };
     const IconImage title = ImageOf(icon(ICON_SMALL));
     EXPECT_EQ(title.width, smallSize) << "small icon (title bar)";

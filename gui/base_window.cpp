@@ -19,15 +19,38 @@ std::vector<ATOM>& OwnClasses() {
   return classes;
 }
 
-// The subclassed windows and their objects (the system keeps the same in
-// the subclass's data, but its look-up is not among comctl32's named
-// exports everywhere).
-std::vector<std::pair<HWND, BaseWindow*>>& Subclassed() {
-  static std::vector<std::pair<HWND, BaseWindow*>> windows;
+// A system control's window procedure is replaced directly
+// (SetWindowLongPtrW, GWLP_WNDPROC) rather than through comctl32's
+// SetWindowSubclass, which Microsoft's "Subclassing Controls" recommends.
+// Under Wine each message through a SetWindowSubclass subclass costs about
+// 60 microseconds (two window-property look-ups) against under one
+// directly; with the hundreds of messages that the controls get until the
+// window first waits for input, that is milliseconds of start-up. The same
+// page's objections to the direct way are met here: a control is subclassed
+// once; its object is found in this table, not in a window property; the
+// next procedure is called with CallWindowProcW; and a subclass that
+// another component puts on top of ours later is never cut off: ours is
+// then left in the chain, passing every message on (see Detach).
+struct Subclassed {
+  HWND window;
+  BaseWindow* object;  // null once let go while ours was not on top
+  WNDPROC next;        // the procedure ours replaced
+};
+
+std::vector<Subclassed>& SubclassedWindows() {
+  static std::vector<Subclassed> windows;
   return windows;
 }
 
-constexpr UINT_PTR kSubclassId = 1;
+std::vector<Subclassed>::iterator FindSubclassed(HWND window) {
+  std::vector<Subclassed>& windows = SubclassedWindows();
+  return std::find_if(windows.begin(), windows.end(), [&](const Subclassed& entry) { return entry.window == window; });
+}
+
+// The window is no longer subclassed by us, or is going.
+void ForgetSubclassed(HWND window) {
+  std::erase_if(SubclassedWindows(), [&](const Subclassed& entry) { return entry.window == window; });
+}
 
 }  // namespace
 
@@ -40,10 +63,8 @@ BaseWindow* BaseWindow::FromHandle(HWND window) {
   if (std::find(classes.begin(), classes.end(), atom) != classes.end()) {
     return reinterpret_cast<BaseWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   }
-  for (const auto& [subclassed, object] : Subclassed()) {
-    if (subclassed == window) return object;
-  }
-  return nullptr;
+  const auto subclassed = FindSubclassed(window);
+  return subclassed == SubclassedWindows().end() ? nullptr : subclassed->object;
 }
 
 ATOM BaseWindow::RegisterWindowClass(WNDCLASSEXW windowClass) {
@@ -76,11 +97,9 @@ void BaseWindow::CreateHandle(const CreateArgs& args) {
   handle.Reset(Check(acquire::CreateWindowExW(args.exStyle, args.systemClass, args.title.c_str(), args.style, args.x,
                                               args.y, args.width, args.height, args.parent, nullptr, instance, nullptr),
                      "CreateWindowExW"));
-  Subclassed().reserve(Subclassed().size() + 1);
-  Check(acquire::SetWindowSubclass(Handle(), SubclassProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(this)),
-        "SetWindowSubclass");
-  Subclassed().emplace_back(Handle(), this);
-  subclassed = true;
+  SubclassedWindows().reserve(SubclassedWindows().size() + 1);
+  systemProcedure = Check(acquire::SubclassWindow(Handle(), SubclassProcedure), "SetWindowLongPtrW");
+  SubclassedWindows().push_back({Handle(), this, systemProcedure});
 }
 
 LRESULT BaseWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -88,19 +107,24 @@ LRESULT BaseWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT BaseWindow::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
-  return subclassed ? DefSubclassProc(Handle(), message, wParam, lParam)
-                    : DefWindowProcW(Handle(), message, wParam, lParam);
+  return systemProcedure ? CallWindowProcW(systemProcedure, Handle(), message, wParam, lParam)
+                         : DefWindowProcW(Handle(), message, wParam, lParam);
 }
 
 void BaseWindow::Detach() noexcept {
   if (!Handle()) return;
   // The window's WM_DESTROY will not reach this object.
   DisconnectAccessibleObjects(Handle());
-  if (subclassed) {
-    RemoveWindowSubclass(Handle(), SubclassProcedure, kSubclassId);
-    std::vector<std::pair<HWND, BaseWindow*>>& windows = Subclassed();
-    windows.erase(std::remove(windows.begin(), windows.end(), std::make_pair(Handle(), this)), windows.end());
-    subclassed = false;
+  if (systemProcedure) {
+    if (GetWindowLongPtrW(Handle(), GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(SubclassProcedure)) {
+      SetWindowLongPtrW(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(systemProcedure));
+      ForgetSubclassed(Handle());
+    } else if (const auto subclassed = FindSubclassed(Handle()); subclassed != SubclassedWindows().end()) {
+      // Another subclass lies on top of ours: putting the system's procedure
+      // back would cut it off. Ours stays, passing every message on.
+      subclassed->object = nullptr;
+    }
+    systemProcedure = nullptr;
   } else {
     SetWindowLongPtrW(Handle(), GWLP_USERDATA, 0);
   }
@@ -111,11 +135,12 @@ LRESULT BaseWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) noexcep
   if (message == WM_NCDESTROY) {
     // Destroyed from outside (with its parent or owner, say): the object
     // stays, without a window.
-    const bool wasSubclassed = subclassed;
+    const WNDPROC next = systemProcedure;
     Detach();
+    ForgetSubclassed(window);
     handle.Release();
-    return wasSubclassed ? DefSubclassProc(window, message, wParam, lParam)
-                         : DefWindowProcW(window, message, wParam, lParam);
+    return next ? CallWindowProcW(next, window, message, wParam, lParam)
+                : DefWindowProcW(window, message, wParam, lParam);
   }
   // What screen readers hold of the window lets go of it, as Windows asks
   // at WM_DESTROY.
@@ -140,10 +165,14 @@ LRESULT CALLBACK BaseWindow::Procedure(HWND window, UINT message, WPARAM wParam,
   return self->Dispatch(message, wParam, lParam);
 }
 
-LRESULT CALLBACK BaseWindow::SubclassProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                               DWORD_PTR self) {
-  if (!self) return DefSubclassProc(window, message, wParam, lParam);
-  return reinterpret_cast<BaseWindow*>(self)->Dispatch(message, wParam, lParam);
+LRESULT CALLBACK BaseWindow::SubclassProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto subclassed = FindSubclassed(window);
+  if (subclassed == SubclassedWindows().end()) return DefWindowProcW(window, message, wParam, lParam);
+  if (subclassed->object) return subclassed->object->Dispatch(message, wParam, lParam);
+  // Let go of, and left in the chain under another subclass.
+  const WNDPROC next = subclassed->next;
+  if (message == WM_NCDESTROY) ForgetSubclassed(window);
+  return CallWindowProcW(next, window, message, wParam, lParam);
 }
 
 }  // namespace gui

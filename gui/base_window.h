@@ -6,9 +6,9 @@
 //
 // A window of one of the layer's own classes is made with this object as its
 // creation parameter and found again through its user data. A window of a
-// system class (an edit, a button) is made as usual and then subclassed:
-// its messages come through the same entry, and its default handling is the
-// system class's own.
+// system class (an edit, a button) is made as usual and then subclassed (its
+// window procedure replaced): its messages come through the same entry, and
+// its default handling is the system class's own.
 //
 // A window object is let go of its window before its own destructor runs:
 // `delete` (and so std::unique_ptr) goes through BaseWindow's destroying
@@ -91,11 +91,12 @@ class BaseWindow {
   // What the system calls: the procedure of the layer's classes and the
   // subclass procedure of the system's; both hand over to Dispatch.
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK SubclassProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                            DWORD_PTR self);
+  static LRESULT CALLBACK SubclassProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   OwnedWindow handle;
-  bool subclassed = false;
+  // The procedure that a subclassed window had before: its default
+  // handling. Null for a window of the layer's own classes.
+  WNDPROC systemProcedure = nullptr;
 };
 
 }  // namespace gui

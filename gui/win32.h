@@ -53,7 +53,7 @@ enum class Acquisition {
   kImageDecoder,  // the imaging component's objects
   kDialog,        // DialogBoxIndirectParamW
   kTaskDialog,    // TaskDialogIndirect
-  kSubclass,      // SetWindowSubclass
+  kSubclass,      // SetWindowLongPtrW(GWLP_WNDPROC): a system control's procedure taken over
   kMemory,        // the buffers of texts read from the controls, the objects handed to screen readers
   kAccessible,    // CreateStdAccessibleObject, AccessibleObjectFromWindow, LresultFromObject
   kLibrary,       // LoadLibraryW: the libraries that only screen readers need
@@ -143,9 +143,11 @@ inline HCURSOR LoadCursorW(HINSTANCE instance, const wchar_t* name) noexcept {
   return ::LoadCursorW(instance, name);
 }
 
-inline BOOL SetWindowSubclass(HWND window, SUBCLASSPROC procedure, UINT_PTR id, DWORD_PTR data) noexcept {
-  if (detail::Fails(Acquisition::kSubclass, "SetWindowSubclass")) return FALSE;
-  return ::SetWindowSubclass(window, procedure, id, data);
+// Puts `procedure` in place of the window's; returns the procedure it
+// replaced, or null.
+inline WNDPROC SubclassWindow(HWND window, WNDPROC procedure) noexcept {
+  if (detail::Fails(Acquisition::kSubclass, "SetWindowLongPtrW")) return nullptr;
+  return reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
 }
 
 inline INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialog, HWND owner, DLGPROC procedure,

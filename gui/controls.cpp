@@ -50,7 +50,9 @@ void TControl::SetBounds(int newLeft, int newTop, int newWidth, int newHeight) {
 }
 
 void TGraphicControl::Invalidate() {
-  if (!ParentWindow()) return;
+  // A hidden form is painted whole when it shows: nothing to mark before
+  // (the labels take their sizes just before the form first shows).
+  if (!ParentWindow() || !IsWindowVisible(ParentWindow())) return;
   const RECT area = BoundsRect();
   InvalidateRect(ParentWindow(), &area, PaintsEveryPixel() ? FALSE : TRUE);
 }

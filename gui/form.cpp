@@ -29,11 +29,12 @@ ATOM TForm::WindowClass() {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kFormClass;
     // The program's icon "MAINICON" is every form's icon: a form has none of
-    // its own. A program without it gets the system's default.
+    // its own. A program without it gets the system's default. Shared, like
+    // the application's icons of the same sizes: loaded once, never destroyed.
     windowClass.hIcon = acquire::LoadIconW(instance, L"MAINICON");
     windowClass.hIconSm =
         static_cast<HICON>(acquire::LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+                                               GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR | LR_SHARED));
     return RegisterWindowClass(windowClass);
   }();
   return atom;

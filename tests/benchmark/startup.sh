@@ -7,17 +7,18 @@
 # (its controls, fonts, icon, photograph and white result panel; no layout to
 # read, nothing for screen readers), and (d) the program; medians of time to
 # the idle loop, CPU time and peak working set, with (d)/(a), (d)/(b) and
-# (d)/(c). Then the program's CPU time over 10 idle seconds and for one
-# "vypočítaj".
+# (d)/(c) (the time's also as the median of each round's ratio). Then the
+# program's CPU time over 10 idle seconds and for one "vypočítaj".
 #
-#   tests/benchmark/startup.sh [RUNS]    (default 15 starts of each)
+#   tests/benchmark/startup.sh [RUNS]    (default 16 starts of each: four times
+#                                         each order of the driver's square)
 #
 # All four are the win64 preset's builds (RelWithDebInfo), stripped as they
 # would ship.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
-runs=${1:-15}
+runs=${1:-16}
 
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 --target bmi-kalkulacka startup_bare_window startup_platform_floor startup_design_floor \

@@ -22,15 +22,15 @@ std::vector<ATOM>& OwnClasses() {
 // A system control's window procedure is replaced directly
 // (SetWindowLongPtrW, GWLP_WNDPROC) rather than through comctl32's
 // SetWindowSubclass, which Microsoft's "Subclassing Controls" recommends.
-// Under Wine each message through a SetWindowSubclass subclass costs about
-// 60 microseconds (two window-property look-ups) against under one
-// directly; with the hundreds of messages that the controls get until the
-// window first waits for input, that is milliseconds of start-up. The same
-// page's objections to the direct way are met here: a control is subclassed
-// once; its object is found in this table, not in a window property; the
-// next procedure is called with CallWindowProcW; and a subclass that
-// another component puts on top of ours later is never cut off: ours is
-// then left in the chain, passing every message on (see Detach).
+// Under Wine each message through a SetWindowSubclass subclass costs about 60
+// microseconds, against under one directly (measured here); with the hundreds
+// of messages that the controls get until the window first waits for input,
+// that is milliseconds of start-up. The same page's objections to the direct
+// way are met here: a control is subclassed once; its object is found in this
+// table, not in a window property; the next procedure is called with
+// CallWindowProcW; and a subclass that another component puts on top of ours
+// later is never cut off: ours is then left in the chain, passing every
+// message on (see Detach).
 struct Subclassed {
   HWND window;
   BaseWindow* object;  // null once let go while ours was not on top

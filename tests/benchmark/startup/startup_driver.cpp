@@ -2,9 +2,9 @@
 // program in turn (each round in another order), each until it waits idle in
 // its message loop (WaitForInputIdle); reads its peak working set and CPU
 // time there, closes it, and prints the medians and the program's ratios to
-// each floor (the time's also per round). Then, on the program alone: the CPU time it uses over 10 idle
-// seconds, and its CPU time for one "vypočítaj" from the click to the
-// repainted result panel.
+// each floor (the time's also per round). Then, on the program alone: the
+// CPU time it uses over 10 idle seconds, and its CPU time for one
+// "vypočítaj" from the click to the repainted result panel.
 //
 //   startup_driver RUNS BARE_WINDOW PLATFORM_FLOOR DESIGN_FLOOR PROGRAM
 #include "gui/win32.h"

@@ -4,11 +4,12 @@
 # size, (b) the platform floor: that window with the program's manifest
 # (version 6 common controls) decoding the photograph with the system's image
 # decoder, (c) the design floor: the main window as designed, in plain Win32
-# (its controls, fonts, icon, photograph and white result panel; no layout to
-# read, nothing for screen readers), and (d) the program; medians of time to
-# the idle loop, CPU time and peak working set, with (d)/(a), (d)/(b) and
-# (d)/(c) (the time's also as the median of each round's ratio). Then the
-# program's CPU time over 10 idle seconds and for one "vypočítaj".
+# (its controls, fonts, icon, photograph and white result panel, and the
+# window of the task-bar button; no layout to read, nothing for screen
+# readers), and (d) the program; medians of time to the idle loop, CPU time
+# and peak working set, with (d)/(a), (d)/(b) and (d)/(c) (the time's also as
+# the median of each round's ratio). Then the program's CPU time over 10 idle
+# seconds and for one "vypočítaj".
 #
 #   tests/benchmark/startup.sh [RUNS]    (default 16 starts of each: four times
 #                                         each order of the driver's square)

@@ -11,12 +11,21 @@
 // buttons as windows in tab order, the four labels painted at the size of
 // their captions, the result panel's off-screen surface made white and
 // painted, and the focus in the name field.
+//
+// And the window that carries the task-bar button. The button is labelled
+// with the program's file name while the window's title bar says "Form1",
+// and the task bar labels a button with the text of the window it stands
+// for, so that window can only be another one: an unowned top-level window
+// titled with the file name, shown, which owns the main window (an owned
+// window gets no button of its own). Its minimise box and system menu are
+// what the button's click and its menu act through.
 #include "gui/win32.h"
 
 #include "tests/benchmark/startup/photograph.h"
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -83,6 +92,18 @@ bool MakePanel() {
   SelectObject(panelDc, messageFont);
   RECT all{0, 0, kPanelWidth, kPanelHeight};
   return FillRect(panelDc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))) != 0;
+}
+
+// The program's file name without its folder and extension: the task-bar
+// button's label.
+std::wstring FileTitle() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring name(path);
+  name.erase(0, name.find_last_of(L"\\:") + 1);
+  const std::size_t dot = name.rfind(L'.');
+  if (dot != std::wstring::npos) name.erase(dot);
+  return name;
 }
 
 SIZE Measure(HDC dc, HFONT font, const wchar_t* text) {
@@ -199,13 +220,21 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = L"DesignFloor";
   if (!RegisterClassExW(&windowClass)) return 1;
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.lpszClassName = L"DesignFloorTaskBar";
+  if (!RegisterClassExW(&windowClass)) return 1;
+  HWND taskBar = CreateWindowExW(0, L"DesignFloorTaskBar", FileTitle().c_str(),
+                                 WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr, nullptr,
+                                 instance, nullptr);
+  if (!taskBar) return 1;
   RECT frame{193, 119, 193 + 332, 119 + 392};
   AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
   HWND window = CreateWindowExW(0, L"DesignFloor", L"Form1", kStyle, frame.left, frame.top, frame.right - frame.left,
-                                frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
+                                frame.bottom - frame.top, taskBar, nullptr, instance, nullptr);
   if (!window) return 1;
   HWND name = MakeControls(window);
   if (!name) return 1;
+  ShowWindow(taskBar, SW_SHOWNA);
   ShowWindow(window, SW_SHOWNORMAL);
   SetFocus(name);
 

@@ -91,12 +91,40 @@ void Close(PROCESS_INFORMATION& process) {
   CloseHandle(process.hProcess);
 }
 
-Sample StartOnce(const std::wstring& path) {
+std::wstring Text(HWND window) {
+  wchar_t buffer[256] = {};
+  SendMessageW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buffer));
+  return buffer;
+}
+
+// The titles of the process's visible top-level windows, sorted.
+std::vector<std::wstring> TopLevelTitles(DWORD processId) {
+  std::vector<std::wstring> titles;
+  for (HWND window : TopLevelWindows(processId)) titles.push_back(Text(window));
+  std::sort(titles.begin(), titles.end());
+  return titles;
+}
+
+// What the task bar and the screen show of the design floor and of the
+// program: the main window "Form1" and the window of the task-bar button,
+// titled with the file name without folder and extension.
+std::vector<std::wstring> ExpectedTitles(const std::wstring& path) {
+  std::wstring name = path.substr(path.find_last_of(L"\\:") + 1);
+  name.erase(name.rfind(L'.'));
+  std::vector<std::wstring> titles{L"Form1", name};
+  std::sort(titles.begin(), titles.end());
+  return titles;
+}
+
+// One start until idle; `titles`, where given, receives the titles of the
+// windows shown then.
+Sample StartOnce(const std::wstring& path, std::vector<std::wstring>* titles = nullptr) {
   LARGE_INTEGER begin, idle;
   QueryPerformanceCounter(&begin);
   PROCESS_INFORMATION process = Start(path);
   WaitIdle(process);
   QueryPerformanceCounter(&idle);
+  if (titles) *titles = TopLevelTitles(process.dwProcessId);
   Sample sample;
   sample.milliseconds = Seconds(begin, idle) * 1000;
   sample.cpuMilliseconds = CpuMilliseconds(process.hProcess);
@@ -126,12 +154,6 @@ Medians MediansOf(const std::vector<Sample>& samples) {
     peak.push_back(s.peakMebibytes);
   }
   return {Median(time), Median(cpu), Median(peak)};
-}
-
-std::wstring Text(HWND window) {
-  wchar_t buffer[256] = {};
-  SendMessageW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buffer));
-  return buffer;
 }
 
 std::wstring ClassName(HWND window) {
@@ -203,6 +225,7 @@ std::wstring Widen(const char* text) {
 
 int main(int argc, char** argv) {
   constexpr int kKinds = 4;
+  constexpr int kDesignFloor = 2;
   constexpr int kProgram = kKinds - 1;
   if (argc != 2 + kKinds) {
     std::fprintf(stderr, "usage: startup_driver RUNS BARE_WINDOW PLATFORM_FLOOR DESIGN_FLOOR PROGRAM\n");
@@ -214,8 +237,17 @@ int main(int argc, char** argv) {
   const char* names[kKinds] = {"(a) bare window", "(b) platform floor", "(c) design floor", "(d) program"};
   std::vector<Sample> samples[kKinds];
   // One start of each first, not counted: the first start of a program in a
-  // session loads what the later ones find cached.
-  for (const auto& path : paths) StartOnce(path);
+  // session loads what the later ones find cached. The design floor is a
+  // floor only while it shows what the program shows.
+  for (int kind = 0; kind < kKinds; ++kind) {
+    std::vector<std::wstring> titles;
+    StartOnce(paths[kind], &titles);
+    if (kind >= kDesignFloor && titles != ExpectedTitles(paths[kind])) {
+      std::fprintf(stderr, "startup_driver: %s does not show the main window and the task-bar button's window\n",
+                   names[kind]);
+      return 1;
+    }
+  }
   // Each round starts them in another order, so that each follows each
   // other as often: a start right after a program's end meets what the
   // system still does for that end (much of it on a busy machine), and a

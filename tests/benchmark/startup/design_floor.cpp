@@ -12,13 +12,14 @@
 // their captions, the result panel's off-screen surface made white and
 // painted, and the focus in the name field.
 //
-// And the window that carries the task-bar button. The button is labelled
-// with the program's file name while the window's title bar says "Form1",
-// and the task bar labels a button with the text of the window it stands
-// for, so that window can only be another one: an unowned top-level window
-// titled with the file name, shown, which owns the main window (an owned
-// window gets no button of its own). Its minimise box and system menu are
-// what the button's click and its menu act through.
+// And the window that carries the task-bar button. The task bar labels a
+// button with the title of the window it stands for, and gives it the
+// window's icon only if the window has a system menu (Microsoft's "The
+// Taskbar", Managing Taskbar Buttons). The button says the program's file
+// name while the title bar says "Form1", so it stands for another window: an
+// unowned top-level one titled with the file name, with a system menu (so a
+// caption) and a minimise box, shown at zero size. It owns the main window,
+// which so gets no button of its own.
 #include "gui/win32.h"
 
 #include "tests/benchmark/startup/photograph.h"

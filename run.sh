@@ -16,4 +16,4 @@ if [ -n "${DISPLAY:-}" ]; then
 else
   echo "No DISPLAY: the window opens on a virtual screen (Xvfb)."
 fi
-exec tests/wine-session.sh /usr/lib/wine/wine64 build/release-win64/app/bmi-kalkulacka.exe
+exec tests/session/wine-session.sh /usr/lib/wine/wine64 build/release-win64/app/bmi-kalkulacka.exe

@@ -3,9 +3,9 @@
 # several builds or none: the static checks of both Windows builds, the
 # release, the layout of the code, a short fuzzing run and the 32-bit
 # programs under emulated 32-bit Wine. ./test.sh builds the trees first and
-# runs this tree inside tests/wine-session.sh; so can a developer:
+# runs this tree inside tests/session/wine-session.sh; so can a developer:
 #
-#   BMI_WINE32=1 tests/wine-session.sh ctest --preset all -R NAME
+#   BMI_WINE32=1 tests/session/wine-session.sh ctest --preset all -R NAME
 enable_testing()
 set(build ${PROJECT_SOURCE_DIR}/build)
 set(tests ${PROJECT_SOURCE_DIR}/tests)
@@ -20,7 +20,7 @@ set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/bu
 
 # Both Windows builds, statically, and the 32-bit program's version
 # information read by the 64-bit test program.
-set(check ${tests}/check-shipping-build.sh)
+set(check ${tests}/release/check-shipping-build.sh)
 set(version_info /usr/lib/wine/wine64 ${build}/win64/tests/version_info_tests.exe)
 add_test(NAME Windows-i686/shipping-build COMMAND ${check} win32 ${build}/win32)
 add_test(NAME Windows-x86_64/shipping-build COMMAND ${check} win64 ${build}/win64)
@@ -28,15 +28,15 @@ add_test(NAME Windows-i686/version-info COMMAND ${version_info} ${build}/win32/a
 
 # The release: two builds (each on both cores), compared, then its programs.
 set(release ${CMAKE_BINARY_DIR}/release)
-add_test(NAME release/reproducible COMMAND ${tests}/check-reproducible.sh ${release})
+add_test(NAME release/reproducible COMMAND ${tests}/release/check-reproducible.sh ${release})
 set_tests_properties(release/reproducible PROPERTIES FIXTURES_SETUP release PROCESSORS 2 TIMEOUT 3600 COST 1000)
 add_test(NAME release/shipping-build-win32 COMMAND ${check} --release win32 ${release}/win32/bmi-kalkulacka.exe)
 add_test(NAME release/shipping-build-win64 COMMAND ${check} --release win64 ${release}/win64/bmi-kalkulacka.exe)
 add_test(NAME release/version-info
   COMMAND ${version_info} ${release}/win32/bmi-kalkulacka.exe ${release}/win64/bmi-kalkulacka.exe)
 # The notices of what the programs carry, and the package manager's manifest.
-add_test(NAME release/notices COMMAND ${tests}/check-notices.sh ${release})
-add_test(NAME release/winget COMMAND ${tests}/check-winget.sh ${release})
+add_test(NAME release/notices COMMAND ${tests}/release/check-notices.sh ${release})
+add_test(NAME release/winget COMMAND ${tests}/release/check-winget.sh ${release})
 set_tests_properties(release/shipping-build-win32 release/shipping-build-win64 release/version-info
   release/notices release/winget
   PROPERTIES FIXTURES_REQUIRED release)
@@ -46,22 +46,29 @@ set_tests_properties(release/shipping-build-win32 release/shipping-build-win64 r
 # under Wine in a fresh prefix: this version, the next one over it, and their
 # removal.
 set(release_next ${CMAKE_BINARY_DIR}/release-next)
-add_test(NAME release/signed COMMAND ${tests}/check-signed-release.sh ${release_next} ${release})
+add_test(NAME release/signed COMMAND ${tests}/release/check-signed-release.sh ${release_next} ${release})
 set_tests_properties(release/signed PROPERTIES FIXTURES_REQUIRED release FIXTURES_SETUP release-next PROCESSORS 2
   TIMEOUT 3600)
 add_test(NAME release/installer
-  COMMAND ${tests}/check-installer.sh ${release} ${release_next} ${build}/win64/tests/install_probe.exe)
+  COMMAND ${tests}/release/check-installer.sh ${release} ${release_next} ${build}/win64/tests/install_probe.exe)
 set_tests_properties(release/installer PROPERTIES FIXTURES_REQUIRED "release;release-next" TIMEOUT 1800)
 
 # Every C and C++ file as clang-format writes it.
-add_test(NAME format COMMAND ${tests}/check-format.sh)
+add_test(NAME format COMMAND ${tests}/rules/check-format.sh)
 
 # Every acquisition of the program goes through the fault-injection switch.
 add_test(NAME faults/acquisitions COMMAND ${tests}/faults/check-calls.sh)
 
-# The second runs after a sign of the environment (tests/run-once-more.sh),
+# The second runs after a sign of the environment (tests/session/run-once-more.sh),
 # decided test by test, on a stand-in for a test program.
-add_test(NAME run-once-more COMMAND ${tests}/run-once-more/check.sh)
+add_test(NAME run-once-more COMMAND ${tests}/session/run-once-more/check.sh)
+
+# The session when the system under it fails or a run is stopped: a crashed
+# wineserver under the fault walk's driver, a stopped session, the frozen
+# processes a killed one leaves. Its own prefix and display; the walk's log
+# files are the walk's tests' too.
+add_test(NAME session/stops COMMAND ${tests}/session/check-stops.sh ${build}/win64)
+set_tests_properties(session/stops PROPERTIES TIMEOUT 1800 RESOURCE_LOCK fault-walk-logs)
 
 # The fuzz targets (built natively with clang), 20 seconds each.
 add_test(NAME Linux-x86_64/fuzz COMMAND ${tests}/fuzz/run.sh 20)
@@ -70,18 +77,18 @@ set_tests_properties(Linux-x86_64/fuzz PROPERTIES TIMEOUT 900)
 # The 32-bit programs under emulated 32-bit Wine, each test program in one
 # run (a process starts seconds slower there than under 64-bit Wine). Those
 # that drive windows may run a second time after a sign that Wine failed
-# (tests/run-once-more.sh); the core's and the panel's run once. Every
+# (tests/session/run-once-more.sh); the core's and the panel's run once. Every
 # deadline of the end-to-end harness is stretched by BMI_E2E_SLOWDOWN there.
 set(tests32 ${build}/win32/tests)
 set(BMI_EMULATED_SLOWDOWN 3 CACHE STRING "Factor of the end-to-end deadlines under emulated 32-bit Wine")
 function(bmi_add_emulated_test name program)
   cmake_parse_arguments(PARSE_ARGV 2 arg "DRIVES_WINDOWS" "" "ARGS;ENVIRONMENT")
-  set(runner ${tests}/run-once-more.sh)
+  set(runner ${tests}/session/run-once-more.sh)
   if(arg_DRIVES_WINDOWS)
     list(APPEND runner --on-sign-of-environment)
   endif()
   add_test(NAME Windows-i686/${name}
-    COMMAND ${runner} ${tests}/wine32/wine ${tests32}/wine32_exit_code_runner.exe ${program} ${arg_ARGS})
+    COMMAND ${runner} ${tests}/session/wine32/wine ${tests32}/wine32_exit_code_runner.exe ${program} ${arg_ARGS})
   set(environment BMI_E2E_SLOWDOWN=${BMI_EMULATED_SLOWDOWN} ${arg_ENVIRONMENT})
   set_tests_properties(Windows-i686/${name} PROPERTIES LABELS emulated-wine32 TIMEOUT 1800
     ENVIRONMENT "${environment}" SKIP_RETURN_CODE 77)
@@ -145,7 +152,7 @@ set(not_run
   "benchmark/startup/startup_driver.exe: a benchmark's program (tests/benchmark/startup.sh)")
 add_test(NAME Windows-i686/registrations
   COMMAND ${CMAKE_COMMAND} -DTREE=${tests32} "-DREGISTERED=${registered}" "-DNOT_RUN=${not_run}"
-    -P ${tests}/check-registrations.cmake)
+    -P ${tests}/cmake/check-registrations.cmake)
 
 # The end-to-end groups as tests/e2e/CMakeLists.txt names them.
 set(groups_file ${tests32}/e2e/groups.cmake)

@@ -21,15 +21,15 @@ include(GoogleTest)
 # native, the 32-bit and the Windows builds side by side.
 set(BMI_TEST_PREFIX "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}/" CACHE STRING "Start of every test name")
 
-# A test program under Wine runs through tests/run-once-more.sh: once, and
+# A test program under Wine runs through tests/session/run-once-more.sh: once, and
 # when it drives windows (DRIVES_WINDOWS) a second time only after a first
 # run that failed with a sign that Wine on this machine failed, one of those
-# listed with their evidence in tests/wine-environment-signs.txt. The core's
+# listed with their evidence in tests/session/wine-environment-signs.txt. The core's
 # tests elsewhere run once.
 function(bmi_run_under_wine target)
   cmake_parse_arguments(ARG "DRIVES_WINDOWS" "" "" ${ARGN})
   if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
-    set(runner "${PROJECT_SOURCE_DIR}/tests/run-once-more.sh")
+    set(runner "${PROJECT_SOURCE_DIR}/tests/session/run-once-more.sh")
     if(ARG_DRIVES_WINDOWS)
       list(APPEND runner --on-sign-of-environment)
     endif()
@@ -61,11 +61,11 @@ function(bmi_add_test name)
   else()
     bmi_run_under_wine(${name})
   endif()
-  # The runner ends a run whose every test skipped with 77 (tests/run-once-more.sh).
+  # The runner ends a run whose every test skipped with 77 (tests/session/run-once-more.sh).
   if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
     list(APPEND properties SKIP_RETURN_CODE 77)
   endif()
-  # The 32-bit Windows build runs under emulated 32-bit Wine (tests/wine32).
+  # The 32-bit Windows build runs under emulated 32-bit Wine (tests/session/wine32).
   # The label names them in CTest's summary.
   if(CMAKE_SYSTEM_NAME STREQUAL "Windows" AND CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     list(APPEND properties LABELS emulated-wine32)

@@ -14,7 +14,7 @@ bmi_install_packages "${bmi_packages[@]}"
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 --target e2e_tests resolution_tests
 rm -f build/win64/tests/e2e/screenshot.png build/win64/tests/e2e/screenshot-144dpi.png
-tests/wine-session.sh bash -c '
+tests/session/wine-session.sh bash -c '
   /usr/lib/wine/wine64 build/win64/tests/e2e/e2e_tests.exe --gtest_also_run_disabled_tests --gtest_filter=MainWindow.DISABLED_Screenshot
   /usr/lib/wine/wine64 build/win64/tests/e2e/resolution_tests.exe --gtest_also_run_disabled_tests \
     --gtest_filter=Resolutions/AtResolution.DISABLED_Screenshot/dpi144'

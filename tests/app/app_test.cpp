@@ -230,7 +230,7 @@ TEST(PlainReportDialog, ShowsTheReportAndTakesTheAnswer) {
 // conversion uses the new one once a window of the program has heard of it.
 //
 // These tests change the user's locale settings, so they run only inside a
-// Wine prefix of this build tree (tests/wine-session.sh makes one), never
+// Wine prefix of this build tree (tests/session/wine-session.sh makes one), never
 // against a user's own settings, and they give the setting back in any case:
 // the user's own value if there was one, else none, which brings back the
 // locale's. A value that a killed run left behind is one of the test's own
@@ -245,7 +245,7 @@ class SettingChange : public ::testing::Test {
     const std::string tree = BMI_BUILD_TREE;
     if (!prefix || std::string(prefix).rfind(tree, 0) != 0) {
       GTEST_SKIP() << "changes the user's locale settings: runs only in a Wine prefix under " << tree
-                   << " (tests/wine-session.sh), not in " << (prefix ? prefix : "the user's own settings");
+                   << " (tests/session/wine-session.sh), not in " << (prefix ? prefix : "the user's own settings");
     }
     if (const auto left = Stored(); left && (*left == L";" || *left == L"/")) Restore(std::nullopt);
     saved = Stored();

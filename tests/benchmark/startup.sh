@@ -36,7 +36,7 @@ ls -l "$out"/*.exe | awk '{ printf "%10d bytes  %s\n", $5, $NF }'
 
 # Wine sees / as drive Z:.
 windows_path() { echo "Z:$(echo "$root/$1" | tr / '\\')"; }
-tests/wine-session.sh /usr/lib/wine/wine64 "$out/startup_driver.exe" "$runs" \
+tests/session/wine-session.sh /usr/lib/wine/wine64 "$out/startup_driver.exe" "$runs" \
   "$(windows_path "$out/startup_bare_window.exe")" \
   "$(windows_path "$out/startup_platform_floor.exe")" \
   "$(windows_path "$out/startup_design_floor.exe")" \

@@ -1171,10 +1171,13 @@ bool Shows(const Plant& plant, unsigned long number, const Run& run) {
 
 // Runs one session. A program that Wine could not make at all
 // (CreateProcessW failing with error 1359, a sign of this machine's Wine:
-// tests/wine-environment-signs.txt) is made once more, that run alone, and
+// tests/session/wine-environment-signs.txt) is made once more, that run alone, and
 // the walk says so.
 Run Attempt(const std::string& label, const std::string& faults, const std::wstring& logPath, const std::string& plant,
             const Expectation& expect, unsigned long& madeAgain) {
+  // Said before the run, so that whoever stops a walk that hangs (a lost
+  // wineserver freezes every Wine process) reads which run it was.
+  std::printf("faults: %s starts\n", label.c_str());
   for (int attempt = 1;; ++attempt) {
     std::unique_ptr<Session> session;
     try {

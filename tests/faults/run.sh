@@ -12,7 +12,7 @@
 #   tests/faults/run.sh [--win32] [--points FIRST-LAST] [--no-kinds] [--planted]
 #
 # --win32 walks the 32-bit shipping build under the emulated 32-bit Wine
-# (tests/wine32; a prefix without a virtual desktop, so each hidden or closed
+# (tests/session/wine32; a prefix without a virtual desktop, so each hidden or closed
 # window costs about 2 s and the walk takes half an hour or more).
 #
 # Exits non-zero when a point or a kind fell short or a point was not reached
@@ -31,14 +31,14 @@ if [ "${1:-}" = --win32 ]; then
   bmi_install_packages g++-mingw-w64-i686-posix qemu-user
   cmake --preset win32 >/dev/null
   cmake --build --preset win32 --target fault_driver wine32_exit_code_runner >/dev/null
-  tests/wine32/setup.sh >/dev/null
+  tests/session/wine32/setup.sh >/dev/null
   export WINEPREFIX=$root/build/wineprefix-faults-host BMI_WINE32=1 BMI_WINE32_PREFIX=$root/build/wineprefix32-faults
   # Every deadline stretched as in the emulated runs of the test session
   # (BMI_EMULATED_SLOWDOWN in cmake/AllTests.cmake).
   export BMI_E2E_SLOWDOWN=${BMI_E2E_SLOWDOWN:-3}
-  exec tests/wine-session.sh tests/wine32/wine build/win32/tests/wine32_exit_code_runner.exe \
+  exec tests/session/wine-session.sh tests/session/wine32/wine build/win32/tests/wine32_exit_code_runner.exe \
     build/win32/tests/faults/fault_driver.exe "$@"
 fi
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 --target fault_driver >/dev/null
-exec tests/wine-session.sh /usr/lib/wine/wine64 build/win64/tests/faults/fault_driver.exe "$@"
+exec tests/session/wine-session.sh /usr/lib/wine/wine64 build/win64/tests/faults/fault_driver.exe "$@"

@@ -27,4 +27,4 @@ cmake --build --preset win64 --target soak_driver >/dev/null
 
 # A prefix of its own, so a soak can run beside the test session.
 export WINEPREFIX=$root/build/wineprefix-soak
-exec tests/wine-session.sh /usr/lib/wine/wine64 build/win64/tests/soak/soak_driver.exe "$@"
+exec tests/session/wine-session.sh /usr/lib/wine/wine64 build/win64/tests/soak/soak_driver.exe "$@"

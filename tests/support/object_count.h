@@ -3,7 +3,7 @@
 // answers 0 there, so where it does, they are counted from the window
 // system's own tables instead. A test instrument: linked into the test
 // programs and the test builds of the program, never into the shipped one
-// (tests/check-shipping-build.sh checks that).
+// (tests/release/check-shipping-build.sh checks that).
 #pragma once
 
 #include "gui/win32.h"

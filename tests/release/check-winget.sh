@@ -4,9 +4,9 @@
 # holds beside the project (a missing folder fails the check: nothing is
 # validated then), and says what the installers are: each installer's
 # SHA-256 and product code are those of the file the release holds.
-#   tests/check-winget.sh RELEASE_DIR
+#   tests/release/check-winget.sh RELEASE_DIR
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 release=$(cd "${1:?usage: check-winget.sh RELEASE_DIR}" && pwd)
 schemas=${BMI_WINGET_SCHEMAS:-$root/../shared/winget-schemas}
 if [ ! -d "$schemas" ]; then

@@ -1,4 +1,4 @@
-// What the installer's test (tests/check-installer.sh) asks of Windows itself:
+// What the installer's test (tests/release/check-installer.sh) asks of Windows itself:
 //
 //   install_probe shortcut FILE.lnk
 //     prints the shortcut's target, working folder and icon, as the shell

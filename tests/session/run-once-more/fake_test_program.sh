@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A stand-in for a GoogleTest program, for tests/run-once-more/check.sh: it
+# A stand-in for a GoogleTest program, for tests/session/run-once-more/check.sh: it
 # prints what a GoogleTest program prints and writes its report where
 # GTEST_OUTPUT says, for the tests that FAKE_TESTS lists, each "NAME=BEHAVIOUR":
 #   pass             passes

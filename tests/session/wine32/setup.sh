@@ -6,7 +6,7 @@
 # root for the emulated processes. Each step is done once; a second run only
 # checks (a few seconds).
 #
-#   tests/wine32/setup.sh        prints the path of the 32-bit Wine loader
+#   tests/session/wine32/setup.sh        prints the path of the 32-bit Wine loader
 #
 # build/wine32/version holds the 32-bit Wine's version, host-version the
 # host's Wine version it was made for (a change of it makes it all again).
@@ -25,7 +25,7 @@
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-project=$(cd "$source_dir/../.." && pwd)
+project=$(cd "$source_dir/../../.." && pwd)
 base=${BMI_WINE32_DIR:-$project/build/wine32}
 root=$base/root
 loader=$root/usr/lib/wine/wine
@@ -97,7 +97,7 @@ if [ ! -f "$base/debs/.complete" ]; then
   touch "$base/debs/.complete"
 fi
 
-# The 32-bit Wine's own version, which tests/wine-session.sh compares with
+# The 32-bit Wine's own version, which tests/session/wine-session.sh compares with
 # the one its 32-bit prefix was made by.
 deb=$(wine32_deb)
 [ -n "$deb" ] || fail "no wine32 package among the downloaded ones"
@@ -156,7 +156,7 @@ if ! head -c 4 "$loader" | grep -q '#!'; then
 fi
 cat >"$loader.tmp" <<EOF
 #!/bin/sh
-# Made by tests/wine32/setup.sh: Wine's 32-bit loader under qemu-i386.
+# Made by tests/session/wine32/setup.sh: Wine's 32-bit loader under qemu-i386.
 exec qemu-i386 -L "$root" -0 "$loader" \\
   -E WINELOADERNOEXEC=1 -E 'LD_PRELOAD=$base/preload/\$LIB/libbmi-qemu-fixes.so' \\
   "$loader.i386" "\$@"

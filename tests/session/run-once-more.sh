@@ -3,13 +3,13 @@
 # GoogleTest programs that drive windows), the tests that failed are run once
 # more when, and only when, each of them failed with a sign that Wine on this
 # machine failed rather than the program: a line matching an entry of
-# tests/wine-environment-signs.txt, where each sign stands with the evidence
+# tests/session/wine-environment-signs.txt, where each sign stands with the evidence
 # that it was seen. Any other failure, and a failure of a program that drives
 # no windows, fails the test at once.
 #
-#   tests/run-once-more.sh [--on-sign-of-environment] COMMAND [ARG...]
+#   tests/session/run-once-more.sh [--on-sign-of-environment] COMMAND [ARG...]
 #
-# COMMAND is Wine's loader (wine, wine64, tests/wine32/wine) or, for this
+# COMMAND is Wine's loader (wine, wine64, tests/session/wine32/wine) or, for this
 # script's own test, a program of this system; the program's GoogleTest report
 # goes to a file named through GTEST_OUTPUT (a Windows path, Z:\..., under
 # Wine), which programs that are not GoogleTest programs ignore.
@@ -38,8 +38,21 @@
 # skipped test; a passing run that skipped some of its tests names them, and
 # adds them to $BMI_SKIPPED_LOG when that is set. Wine's error messages (err:)
 # are in the output of every run.
+#
+# Inside a Wine session, the runner watches the session's wineserver while
+# the program runs: a Wine process whose server has gone waits for ever, so a
+# lost server would hold the test until its time-out. Within a second or two
+# of the loss the program and every Wine process of the prefix are ended, and
+# the output names the program and the test that was running, and gives the
+# server's log and the program's last lines. A server that crashed (its log
+# says so: tests/session/wine-environment-signs.txt) is Wine's failure, not
+# the program's: the session's prefix is made again, fresh (prefix.sh), and
+# the whole command runs once more in it, whatever the program, as a repeat
+# after a sign; a server that ended otherwise fails the test.
 set -uo pipefail
-signs="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-environment-signs.txt"
+session_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+signs=$session_dir/wine-environment-signs.txt
+source "$session_dir/prefix.sh"
 may_repeat=""
 if [ "${1:-}" = --on-sign-of-environment ]; then
   may_repeat=1
@@ -70,16 +83,83 @@ report_path() {
   esac
 }
 
+# The prefix whose server the command's programs use, and its kind: the
+# emulated 32-bit Wine's, or WINEPREFIX's for any other command. Nothing is
+# watched where no session recorded a server for it.
+watched=""
+watched_kind=64
+if [ "$(realpath -m "$1")" = "$(realpath -m "$bmi_wine32")" ]; then
+  watched=${BMI_WINE32_PREFIX:-}
+  watched_kind=32
+else
+  watched=${WINEPREFIX:-}
+fi
+[ -n "$watched" ] && [ -f "$watched.server.pid" ] || watched=""
+
+# Runs the command once, its output in $output and then printed. Sets
+# lost_server to the id of the session's server when that was lost before
+# or while it ran (the program is then ended).
+lost_server=""
 run() {
   rm -f "$xml"
-  if [ -n "$listing" ]; then
-    "$@" >"$output" 2>&1 </dev/null
-  else
-    GTEST_OUTPUT="xml:$(report_path "$1" "$xml")" "$@" >"$output" 2>&1 </dev/null
+  : >"$output"
+  lost_server=""
+  local server="" pid status
+  if [ -n "$watched" ] && ! server=$(bmi_session_server "$watched"); then
+    lost_server=$(cat "$watched.server.pid" 2>/dev/null)
+    return 1
   fi
-  local status=$?
+  if [ -n "$listing" ]; then
+    "$@" >"$output" 2>&1 </dev/null &
+  else
+    GTEST_OUTPUT="xml:$(report_path "$1" "$xml")" "$@" >"$output" 2>&1 </dev/null &
+  fi
+  pid=$!
+  if [ -n "$server" ]; then
+    while kill -0 "$pid" 2>/dev/null; do
+      if ! bmi_alive "$server"; then
+        lost_server=$server
+        # A moment for what still ends by itself, then the rest.
+        sleep 1
+        bmi_end_prefix_processes --wine "$watched"
+        kill -9 "$pid" 2>/dev/null
+        break
+      fi
+      sleep 0.5
+    done
+  fi
+  wait "$pid"
+  status=$?
   cat "$output"
   return $status
+}
+
+# What the output says of a session's server lost while the program ran:
+# which program and test, the server's log, the program's last lines.
+report_lost_server() {
+  local log=$watched.server.log test
+  [ ! -f "$log.$lost_server" ] || log=$log.$lost_server
+  test=$(tr -d '\r' <"$output" | awk '
+    /^\[ RUN      \] / { name = $4; next }
+    /^\[       OK \] |^\[  FAILED  \] |^\[  SKIPPED \] / { n = $4; sub(/,$/, "", n); if (n == name) name = "" }
+    END { print name }')
+  local arg program
+  program=$(program_name "$@")
+  for arg in "$@"; do
+    [ "${arg%.exe}" = "$arg" ] || program=$(basename "$arg")
+  done
+  echo "run-once-more: the Wine session's server (process $lost_server) was lost while $program ran${test:+, in its test $test}; the program and every Wine process of $watched were ended"
+  echo "run-once-more: the server's log ($log):"
+  if [ -s "$log" ]; then sed 's/^/    /' "$log"; else echo "    (empty)"; fi
+  echo "run-once-more: the program's last lines:"
+  if [ -s "$output" ]; then tail -n 15 "$output" | sed 's/^/    /'; else echo "    (none: it had not started)"; fi
+}
+
+# After a lost server: whether it crashed (a sign of the environment).
+lost_server_crashed() {
+  local log=$watched.server.log
+  [ ! -f "$log.$lost_server" ] || log=$log.$lost_server
+  bmi_server_crashed "$log"
 }
 
 # The tests of the report, one a line: "failed|skipped|passed NAME".
@@ -184,9 +264,55 @@ ended() {
   return "$status"
 }
 
+# Keeps the first run's whole output for whoever reads the repeat; prints
+# the file's name.
+keep_first_run() {
+  local kept
+  if [ -n "${BMI_ONCE_MORE_LOG:-}" ]; then
+    kept=$(dirname "$BMI_ONCE_MORE_LOG")/first-runs
+  else
+    kept=$PWD/first-runs
+  fi
+  mkdir -p "$kept"
+  kept=$(mktemp "$kept/$(program_name "$@" | tr -c 'A-Za-z0-9_.=\n-' _)-XXXXXX.log")
+  cp "$output" "$kept"
+  echo "$kept"
+}
+
 start=$(date +%s%N)
 run "$@"
 status=$?
+if [ -n "$lost_server" ]; then
+  report_lost_server "$@"
+  if ! lost_server_crashed; then
+    echo "run-once-more: the server did not crash (its log does not say so); the test fails"
+    exit 1
+  fi
+  elapsed=$((($(date +%s%N) - start) / 1000000))
+  kept=$(keep_first_run "$@")
+  what=$(printf "run 1 lost the Wine session's server after %d.%03d s, a sign of the environment" \
+    $((elapsed / 1000)) $((elapsed % 1000)))
+  echo "run-once-more: $what: \"$(head -n 1 "$watched.server.log.$lost_server" 2>/dev/null)\""
+  echo "run-once-more: making the session's prefix again and running the whole command once more; the first run's output is in $kept"
+  if [ -n "${BMI_ONCE_MORE_LOG:-}" ]; then
+    {
+      echo "$(date -u +%FT%TZ) $what: $*"
+      echo "    the server's log: $watched.server.log.$lost_server"
+      echo "    run again: the whole command, in the prefix made again"
+      echo "    first run's output: $kept"
+    } >>"$BMI_ONCE_MORE_LOG"
+  fi
+  bmi_restart_session "$watched_kind" "$watched" "$lost_server" ||
+    { echo "run-once-more: the session's prefix could not be made again"; exit 1; }
+  run "$@"
+  status=$?
+  if [ -n "$lost_server" ]; then
+    report_lost_server "$@"
+    exit 1
+  fi
+  ended $status "$@"
+  exit
+fi
 if [ $status -eq 0 ] || [ -z "$may_repeat" ] || [ -n "$listing" ]; then
   ended $status "$@"
   exit
@@ -252,14 +378,7 @@ fi
 [ "$status" -ne $skipped_code ] || status=1
 
 # The first run's whole output stays for whoever reads the repeat.
-if [ -n "${BMI_ONCE_MORE_LOG:-}" ]; then
-  kept=$(dirname "$BMI_ONCE_MORE_LOG")/first-runs
-else
-  kept=$PWD/first-runs
-fi
-mkdir -p "$kept"
-kept=$(mktemp "$kept/$(program_name "$@" | tr -c 'A-Za-z0-9_.=\n-' _)-XXXXXX.log")
-cp "$output" "$kept"
+kept=$(keep_first_run "$@")
 
 command=("$@")
 if [ -z "$whole" ]; then
@@ -284,4 +403,9 @@ if [ -n "${BMI_ONCE_MORE_LOG:-}" ]; then
   } >>"$BMI_ONCE_MORE_LOG"
 fi
 run "${command[@]}"
-ended $? "${command[@]}"
+status=$?
+if [ -n "$lost_server" ]; then
+  report_lost_server "${command[@]}"
+  exit 1
+fi
+ended $status "${command[@]}"

@@ -2,13 +2,13 @@
 # The release signed, with a certificate made here for the test: a throw-away
 # certification authority and a code-signing certificate from it (openssl),
 # the key in a PKCS#12 file whose password is in a file of its own. The copy
-# of the work tree in which tests/check-reproducible.sh made the release of
+# of the work tree in which tests/release/check-reproducible.sh made the release of
 # this version (RELEASE_DIR/tree) is built again by release.sh, on top of that
 # build, with the next patch version (BMI_VERSION_OVERRIDE), so that the
 # installer's test can also install it over the release of this version. The
 # version is only in the programs' version resource and in the packages, so
 # only those are made again; the compiled code is the release's own:
-#   tests/check-signed-release.sh OUTPUT_DIR RELEASE_DIR
+#   tests/release/check-signed-release.sh OUTPUT_DIR RELEASE_DIR
 # Both programs (in the zips and inside the installers) and both installers
 # pass osslsigncode's verification with that authority as the trust root, at
 # the signing time SOURCE_DATE_EPOCH; a copy changed by one byte fails it;
@@ -16,10 +16,10 @@
 # password appears nowhere in the release's output. The release is left in
 # OUTPUT_DIR, its zips unpacked into OUTPUT_DIR/win32 and OUTPUT_DIR/win64.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 output=${1:?usage: check-signed-release.sh OUTPUT_DIR RELEASE_DIR}
 tree=${2:?usage: check-signed-release.sh OUTPUT_DIR RELEASE_DIR}/tree
-[ -x "$tree/release.sh" ] || { echo "FAIL no release build in $tree (tests/check-reproducible.sh makes it)"; exit 1; }
+[ -x "$tree/release.sh" ] || { echo "FAIL no release build in $tree (tests/release/check-reproducible.sh makes it)"; exit 1; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -102,6 +102,6 @@ for file in "${signed[@]}"; do
 done
 
 # The signed programs are still the shipping build.
-"$root/tests/check-shipping-build.sh" --release win32 "$output/win32/bmi-kalkulacka.exe" || status=1
-"$root/tests/check-shipping-build.sh" --release win64 "$output/win64/bmi-kalkulacka.exe" || status=1
+"$root/tests/release/check-shipping-build.sh" --release win32 "$output/win32/bmi-kalkulacka.exe" || status=1
+"$root/tests/release/check-shipping-build.sh" --release win64 "$output/win64/bmi-kalkulacka.exe" || status=1
 exit $status

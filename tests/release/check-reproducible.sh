@@ -10,10 +10,10 @@
 # unpacked into OUTPUT_DIR/win32 and OUTPUT_DIR/win64 with the link map of
 # each program (link.map), for the checks that follow. The first build is made
 # in OUTPUT_DIR/tree and left there with its build folders: the signed release
-# of the next version is built on top of it (tests/check-signed-release.sh).
-#   tests/check-reproducible.sh OUTPUT_DIR
+# of the next version is built on top of it (tests/release/check-signed-release.sh).
+#   tests/release/check-reproducible.sh OUTPUT_DIR
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 output=${1:?usage: check-reproducible.sh OUTPUT_DIR}
 
 rm -rf "$output"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# tests/run-once-more.sh decides a second run from the first run's report and
+# tests/session/run-once-more.sh decides a second run from the first run's report and
 # output, test by test: checked with a stand-in for a GoogleTest program
 # (fake_test_program.sh) whose tests pass, fail, fail with a sign of the
 # environment, skip or end the program.
-#   tests/run-once-more/check.sh
+#   tests/session/run-once-more/check.sh
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 runner=$here/../run-once-more.sh

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The installers under Wine, in a fresh prefix of their own
-# (build/wineprefix-install, made anew for every run by tests/wine-session.sh):
-#   tests/check-installer.sh RELEASE_DIR NEXT_DIR PROBE.exe
+# (build/wineprefix-install, made anew for every run by tests/session/wine-session.sh):
+#   tests/release/check-installer.sh RELEASE_DIR NEXT_DIR PROBE.exe
 # RELEASE_DIR holds the release of version N, NEXT_DIR a signed release of
-# version N+1 (tests/check-signed-release.sh), both with their zips unpacked
-# into win32/ and win64/; PROBE is tests/install/install_probe.exe (64-bit).
+# version N+1 (tests/release/check-signed-release.sh), both with their zips unpacked
+# into win32/ and win64/; PROBE is build/win64/tests/install_probe.exe (64-bit).
 #
 # The 64-bit installer is tried in full (64-bit Wine here runs 64-bit
 # programs only): install; the program and its files where README.txt says;
@@ -23,7 +23,7 @@
 # ProductIcon under HKCU\Software\Microsoft\Installer\Products\<packed code>
 # rather than as the entry's DisplayIcon. The values are tested there.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 release=$(cd "${1:?usage: check-installer.sh RELEASE_DIR NEXT_DIR PROBE.exe}" && pwd)
 next=$(cd "${2:?}" && pwd)
 probe=${3:?}
@@ -34,7 +34,7 @@ if [ -z "${BMI_INSTALLER_SESSION:-}" ]; then
   prefix=$root/build/wineprefix-install
   rm -rf "$prefix"
   exec env -u BMI_WINE32 -u BMI_WINE32_PREFIX -u BMI_KEEP_DISPLAY BMI_INSTALLER_SESSION=1 \
-    WINEPREFIX="$prefix" "$root/tests/wine-session.sh" "$0" "$release" "$next" "$probe"
+    WINEPREFIX="$prefix" "$root/tests/session/wine-session.sh" "$0" "$release" "$next" "$probe"
 fi
 
 wine=/usr/lib/wine/wine64

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The notices travel with what the program carries:
-#   tests/check-notices.sh RELEASE_DIR
+#   tests/release/check-notices.sh RELEASE_DIR
 # For each program of the release (RELEASE_DIR/win32 and /win64, as
-# tests/check-reproducible.sh leaves them, with the link map of its build as
+# tests/release/check-reproducible.sh leaves them, with the link map of its build as
 # link.map): every library and start-up object of the toolchain that the map
 # shows linked in is named in THIRD-PARTY-NOTICES.txt with its Debian
 # package, and the copyright file of that package is in it whole; the
@@ -11,7 +11,7 @@
 # a library of no package, and this check refuses notices that leave out one
 # package's text.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 release=$(cd "${1:?usage: check-notices.sh RELEASE_DIR}" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Every C and C++ file of the project is as clang-format (.clang-format at the
 # root) writes it; the files that differ are listed with clang-format's notes.
-#   tests/check-format.sh            check
-#   tests/check-format.sh --fix      rewrite the files that differ
+#   tests/rules/check-format.sh            check
+#   tests/rules/check-format.sh --fix      rewrite the files that differ
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 # A listing that fails, or lists no file, fails the check: it checked nothing.
 listing=$(git ls-files '*.c' '*.cpp' '*.h')
 [ -n "$listing" ] || { echo "format: no C or C++ file to check" >&2; exit 1; }

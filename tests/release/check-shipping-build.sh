@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Static checks of built Windows programs, for what no run under Wine shows:
-#   tests/check-shipping-build.sh [--release] win32|win64 PATH...
+#   tests/release/check-shipping-build.sh [--release] win32|win64 PATH...
 # PATH is a build folder (every .exe in it) or one .exe. Each program must be
 # Windows code of that kind that imports only system DLLs, and hardened:
 # ASLR with its relocations kept (high-entropy on win64), DEP, aware of

@@ -10,7 +10,7 @@
  *
  * The file named by the argument is made once the desktop is open and a
  * window can be made on it; exit code 2 means it cannot. */
-#include "../gui/win32.h"
+#include "../../gui/win32.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR readyFile, int show) {
   (void)previous;

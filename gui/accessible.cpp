@@ -739,32 +739,7 @@ class FormObject final : public StandardWrapper {
 };
 
 // -----------------------------------------------------------------------
-// UI Automation: the functions of uiautomationcore.dll, looked up at run
-// time (no import library here, and UiaDisconnectProvider is missing before
-// Windows 8).
-
-struct UiaFunctions {
-  LRESULT(WINAPI* ReturnRawElementProvider)(HWND, WPARAM, LPARAM, IRawElementProviderSimple*) = nullptr;
-  HRESULT(WINAPI* HostProviderFromHwnd)(HWND, IRawElementProviderSimple**) = nullptr;
-  HRESULT(WINAPI* RaiseAutomationEvent)(IRawElementProviderSimple*, int) = nullptr;
-  HRESULT(WINAPI* DisconnectProvider)(IRawElementProviderSimple*) = nullptr;
-};
-
-// Loaded at the first need; a load that failed is tried again at the next.
-// A function this system lacks stays null.
-const UiaFunctions& Uia() {
-  static UiaFunctions functions;
-  static bool loaded = false;
-  if (loaded) return functions;
-  const HMODULE module = assistive::LoadSystemLibrary(L"uiautomationcore.dll", "LoadLibraryW");
-  if (!module) return functions;
-  assistive::LookUp(module, "UiaReturnRawElementProvider", functions.ReturnRawElementProvider);
-  assistive::LookUp(module, "UiaHostProviderFromHwnd", functions.HostProviderFromHwnd);
-  assistive::LookUp(module, "UiaRaiseAutomationEvent", functions.RaiseAutomationEvent);
-  assistive::LookUp(module, "UiaDisconnectProvider", functions.DisconnectProvider);
-  loaded = true;
-  return functions;
-}
+// UI Automation: the live text's element.
 
 // UIA_E_ELEMENTNOTAVAILABLE: the element's window has gone.
 constexpr HRESULT kElementNotAvailable = static_cast<HRESULT>(0x80040201);
@@ -788,12 +763,7 @@ class LiveTextProvider final : public ComObject<IRawElementProviderSimple>, publ
     return Call([&] { return PropertyValue(property, *value); }, value);
   }
   HRESULT STDMETHODCALLTYPE get_HostRawElementProvider(IRawElementProviderSimple** host) override {
-    return Call(
-        [&] {
-          if (!Uia().HostProviderFromHwnd) return E_NOTIMPL;
-          return Uia().HostProviderFromHwnd(Window(), host);
-        },
-        host);
+    return Call([&] { return assistive::UiaHostProviderFromHwnd(Window(), host); }, host);
   }
 
  protected:
@@ -853,14 +823,14 @@ class SystemCalls final : public AccessibilityCalls {
   }
   bool HasLiveRegions() override { return IsWindows8OrGreater(); }
   void UiaEvent(IRawElementProviderSimple* provider, int event) override {
-    if (Uia().RaiseAutomationEvent) Uia().RaiseAutomationEvent(provider, event);
+    assistive::UiaRaiseAutomationEvent(provider, event);
   }
   LRESULT UiaReturnRawElementProvider(HWND window, WPARAM wParam, LPARAM lParam,
                                       IRawElementProviderSimple* provider) override {
-    return Uia().ReturnRawElementProvider ? Uia().ReturnRawElementProvider(window, wParam, lParam, provider) : 0;
+    return assistive::UiaReturnRawElementProvider(window, wParam, lParam, provider);
   }
   void UiaDisconnectProvider(IRawElementProviderSimple* provider) override {
-    if (Uia().DisconnectProvider) Uia().DisconnectProvider(provider);
+    assistive::UiaDisconnectProvider(provider);
   }
   HRESULT SetHwndPropStr(HWND window, DWORD object, DWORD child, const GUID& property,
                          const std::wstring& text) override {

@@ -9,6 +9,15 @@
 // field labelled in the layout (FocusControl) takes its label's caption as
 // its name. A live text is a drawing surface whose name is the text it shows
 // and whose changes are announced.
+//
+// Where each part is made: the form's object in form_object.cpp; the
+// objects of single controls (a labelled field, a radio button, a live
+// text) and DisconnectAccessibleObjects in control_objects.cpp; a
+// live text's UI Automation element and its announcement in
+// automation_provider.cpp; the system's calls in accessibility_calls.cpp.
+// What they are built on: standard_wrapper.* (the system's object with
+// answers replaced) and com_object.* (reference count, guard, frame, the tie
+// to the window). When a command's drawing is announced: command.h.
 #pragma once
 
 #include "win32.h"
@@ -155,30 +164,6 @@ class LiveText {
   // The command that drew on it has completed: announce the text shown, also
   // when it is the text announced last.
   virtual void CommandCompleted() noexcept = 0;
-};
-
-// A command of the user's (a control's event handler) while it runs. What it
-// draws on live texts is announced once, when it has completed, each live
-// text with the text it then shows: also a text the same as before, so that
-// the user hears the command carried out. A command that ends in a failure
-// announces nothing of what it half drew: the failure's report is what the
-// user hears. A command run inside another is part of the outer one.
-class Command {
- public:
-  Command() noexcept;
-  ~Command();
-  Command(const Command&) = delete;
-  Command& operator=(const Command&) = delete;
-
-  // Whether a command is running.
-  static bool Running() noexcept;
-  // The running command drew on `text`.
-  static void Drew(LiveText& text);
-  // `text` is going away.
-  static void Forget(LiveText& text) noexcept;
-
- private:
-  int failuresAtStart;
 };
 
 // The answers to WM_GETOBJECT of a live text's window: OBJID_CLIENT and

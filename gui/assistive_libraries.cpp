@@ -6,6 +6,31 @@ namespace gui::assistive {
 
 namespace {
 
+// `name` from the system folder, by its full path (never a file of that
+// name lying elsewhere), through the acquisition switch, where `function`
+// names the load; null when it cannot be loaded (the error in
+// GetLastError).
+HMODULE LoadSystemLibrary(const wchar_t* name, const char* function) noexcept {
+  wchar_t path[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+  const std::size_t nameLength = wcslen(name);
+  if (length == 0 || length + 1 + nameLength >= MAX_PATH) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return nullptr;
+  }
+  path[length] = L'\\';
+  wcscpy(path + length + 1, name);
+  return acquire::LoadLibraryW(path, function);
+}
+
+// The function `name` of `module` into `function`; false (and null) where
+// the module has none.
+template <class Function>
+bool LookUp(HMODULE module, const char* name, Function& function) noexcept {
+  function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  return function != nullptr;
+}
+
 struct ActiveAccessibility {
   decltype(&::CreateStdAccessibleObject) createStdAccessibleObject = nullptr;
   decltype(&::AccessibleObjectFromWindow) accessibleObjectFromWindow = nullptr;
@@ -18,6 +43,13 @@ struct Automation {
   decltype(&::LoadTypeLibEx) loadTypeLibEx = nullptr;
   decltype(&::DispGetIDsOfNames) dispGetIDsOfNames = nullptr;
   decltype(&::DispInvoke) dispInvoke = nullptr;
+};
+
+struct UiAutomation {
+  LRESULT(WINAPI* returnRawElementProvider)(HWND, WPARAM, LPARAM, IRawElementProviderSimple*) = nullptr;
+  HRESULT(WINAPI* hostProviderFromHwnd)(HWND, IRawElementProviderSimple**) = nullptr;
+  HRESULT(WINAPI* raiseAutomationEvent)(IRawElementProviderSimple*, int) = nullptr;
+  HRESULT(WINAPI* disconnectProvider)(IRawElementProviderSimple*) = nullptr;
 };
 
 ActiveAccessibility oleacc;
@@ -57,25 +89,28 @@ bool LoadAutomation() noexcept {
   return true;
 }
 
+// UI Automation's functions are taken each on its own: a function this
+// system lacks stays null.
+const UiAutomation& Uia() noexcept {
+  static UiAutomation functions;
+  static bool loaded = false;
+  if (loaded) return functions;
+  const HMODULE module = LoadSystemLibrary(L"uiautomationcore.dll", "LoadLibraryW");
+  if (!module) return functions;
+  LookUp(module, "UiaReturnRawElementProvider", functions.returnRawElementProvider);
+  LookUp(module, "UiaHostProviderFromHwnd", functions.hostProviderFromHwnd);
+  LookUp(module, "UiaRaiseAutomationEvent", functions.raiseAutomationEvent);
+  LookUp(module, "UiaDisconnectProvider", functions.disconnectProvider);
+  loaded = true;
+  return functions;
+}
+
 HRESULT LoadFailure() noexcept {
   const DWORD error = GetLastError();
   return error == 0 ? E_FAIL : HRESULT_FROM_WIN32(error);
 }
 
 }  // namespace
-
-HMODULE LoadSystemLibrary(const wchar_t* name, const char* function) noexcept {
-  wchar_t path[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(path, MAX_PATH);
-  const std::size_t nameLength = wcslen(name);
-  if (length == 0 || length + 1 + nameLength >= MAX_PATH) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return nullptr;
-  }
-  path[length] = L'\\';
-  wcscpy(path + length + 1, name);
-  return acquire::LoadLibraryW(path, function);
-}
 
 bool Load() noexcept {
   // Both, also when the first fails: what can be loaded now is not asked
@@ -138,6 +173,31 @@ HRESULT DispInvoke(void* object, ITypeInfo* info, DISPID member, WORD flags, DIS
                    EXCEPINFO* exception, UINT* badArgument) noexcept {
   if (!LoadAutomation()) return LoadFailure();
   return oleaut32.dispInvoke(object, info, member, flags, parameters, result, exception, badArgument);
+}
+
+LRESULT UiaReturnRawElementProvider(HWND window, WPARAM wParam, LPARAM lParam,
+                                    IRawElementProviderSimple* provider) noexcept {
+  const UiAutomation& uia = Uia();
+  return uia.returnRawElementProvider ? uia.returnRawElementProvider(window, wParam, lParam, provider) : 0;
+}
+
+HRESULT UiaHostProviderFromHwnd(HWND window, IRawElementProviderSimple** out) noexcept {
+  const UiAutomation& uia = Uia();
+  if (!uia.hostProviderFromHwnd) {
+    *out = nullptr;
+    return E_NOTIMPL;
+  }
+  return uia.hostProviderFromHwnd(window, out);
+}
+
+HRESULT UiaRaiseAutomationEvent(IRawElementProviderSimple* provider, int event) noexcept {
+  const UiAutomation& uia = Uia();
+  return uia.raiseAutomationEvent ? uia.raiseAutomationEvent(provider, event) : E_NOTIMPL;
+}
+
+HRESULT UiaDisconnectProvider(IRawElementProviderSimple* provider) noexcept {
+  const UiAutomation& uia = Uia();
+  return uia.disconnectProvider ? uia.disconnectProvider(provider) : E_NOTIMPL;
 }
 
 }  // namespace gui::assistive

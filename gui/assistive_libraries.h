@@ -1,34 +1,21 @@
 // The libraries that only assistive technology needs: Active Accessibility
-// (oleacc.dll) and the automation strings and type information
-// (oleaut32.dll). The
-// program does not import them, so a start without a screen reader loads
-// neither. They are loaded when a screen reader first asks for an object of
-// ours (WM_GETOBJECT) or an announcement first needs a string: by their full
-// path in the system folder, through the acquisition switch, and kept to the
-// end of the process. A load that failed is tried again at the next need.
+// (oleacc.dll), the automation strings and type information (oleaut32.dll)
+// and UI Automation (uiautomationcore.dll). The program does not import
+// them. The first two are loaded when a screen reader first asks for an
+// object of ours (WM_GETOBJECT) or an announcement first needs a string, so
+// a start without a screen reader loads neither; UI Automation when one of
+// its functions is first called (a screen reader asks for a live text's
+// element, an announcement raises its event). Each by its full path in the
+// system folder, through the acquisition switch, and kept to the end of the
+// process. A load that failed is tried again at the next need.
 #pragma once
 
 #include "win32.h"
 
 namespace gui::assistive {
 
-// `name` from the system folder, by its full path (never a file of that
-// name lying elsewhere), through the acquisition switch, where `function`
-// names the load; null when it cannot be loaded (the error in
-// GetLastError). Also for the other libraries loaded at first need
-// (uiautomationcore.dll).
-HMODULE LoadSystemLibrary(const wchar_t* name, const char* function) noexcept;
-
-// The function `name` of `module` into `function`; false (and null) where
-// the module has none.
-template <class Function>
-bool LookUp(HMODULE module, const char* name, Function& function) noexcept {
-  function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-  return function != nullptr;
-}
-
-// Loads both libraries where they are not loaded yet; false when one could
-// not be (the error in GetLastError).
+// Loads Active Accessibility and the automation strings where they are not
+// loaded yet; false when one could not be (the error in GetLastError).
 bool Load() noexcept;
 
 // Active Accessibility: the system's functions of these names, each through
@@ -52,5 +39,16 @@ HRESULT LoadTypeLibEx(const wchar_t* file, REGKIND kind, ITypeLib** out) noexcep
 HRESULT DispGetIDsOfNames(ITypeInfo* info, OLECHAR** names, UINT count, DISPID* ids) noexcept;
 HRESULT DispInvoke(void* object, ITypeInfo* info, DISPID member, WORD flags, DISPPARAMS* parameters, VARIANT* result,
                    EXCEPINFO* exception, UINT* badArgument) noexcept;
+
+// UI Automation: the system's functions of these names (there is no import
+// library for them here). Each is looked up on its own, as
+// UiaDisconnectProvider is missing before Windows 8; where the library
+// cannot be loaded or lacks the function, the call does nothing and gives 0
+// (UiaReturnRawElementProvider) or E_NOTIMPL, its out-parameter empty.
+LRESULT UiaReturnRawElementProvider(HWND window, WPARAM wParam, LPARAM lParam,
+                                    IRawElementProviderSimple* provider) noexcept;
+HRESULT UiaHostProviderFromHwnd(HWND window, IRawElementProviderSimple** out) noexcept;
+HRESULT UiaRaiseAutomationEvent(IRawElementProviderSimple* provider, int event) noexcept;
+HRESULT UiaDisconnectProvider(IRawElementProviderSimple* provider) noexcept;
 
 }  // namespace gui::assistive

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "command.h"
 #include "errors.h"
 #include "text.h"
 

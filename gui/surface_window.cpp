@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "command.h"
 #include "errors.h"
 #include "handles.h"
 #include "text.h"

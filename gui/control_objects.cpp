@@ -1,0 +1,182 @@
+// The Active Accessibility objects of single controls, where the system's
+// own object says too little: a field named by its label, a radio button
+// of the layer's grouping, a live text. And what lets go of them all as a
+// window goes.
+#include "accessible.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assistive_libraries.h"
+#include "com_object.h"
+#include "handles.h"
+#include "standard_wrapper.h"
+
+namespace gui {
+
+namespace {
+
+// -----------------------------------------------------------------------
+// A field named by its label, where the system's object cannot be
+// annotated with the name.
+
+class LabelledField final : public StandardWrapper {
+ public:
+  LabelledField(HWND window, IAccessible* standard, std::wstring label)
+      : StandardWrapper(window, standard), name(std::move(label)) {}
+
+ protected:
+  HRESULT Name(VARIANT child, BSTR* out) override {
+    if (!IsSelf(child)) return StandardWrapper::Name(child, out);
+    return CopyString(name, out);
+  }
+
+ private:
+  std::wstring name;
+};
+
+// The fields whose name the system's object carries by annotation, and
+// those where annotation failed; each asked once.
+struct Annotation {
+  HWND window;
+  bool annotated;
+};
+
+std::vector<Annotation>& Annotations() {
+  static std::vector<Annotation> fields;
+  return fields;
+}
+
+// Annotates `window`'s object with `name` at the first ask; whether the
+// system's object carries it.
+bool Annotated(HWND window, const std::wstring& name) {
+  std::vector<Annotation>& fields = Annotations();
+  for (const Annotation& field : fields) {
+    if (field.window == window) return field.annotated;
+  }
+  fields.reserve(fields.size() + 1);
+  const bool annotated =
+      SUCCEEDED(CurrentAccessibilityCalls().SetHwndPropStr(window, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME, name));
+  fields.push_back({window, annotated});
+  return annotated;
+}
+
+// Clears the annotation of `window`, if it has one, as the window goes.
+void ClearAnnotation(HWND window) noexcept {
+  std::vector<Annotation>& fields = Annotations();
+  const auto found =
+      std::find_if(fields.begin(), fields.end(), [&](const Annotation& field) { return field.window == window; });
+  if (found == fields.end()) return;
+  if (found->annotated) CurrentAccessibilityCalls().ClearHwndProps(window, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME);
+  fields.erase(found);
+}
+
+// -----------------------------------------------------------------------
+// A radio button drawn by the layer's own grouping (not an automatic one),
+// where the system's object does not give it its role: its role and
+// checked state said outright.
+
+class RadioButtonObject final : public StandardWrapper {
+ public:
+  using StandardWrapper::StandardWrapper;
+
+ protected:
+  HRESULT Role(VARIANT child, VARIANT* role) override {
+    if (!IsSelf(child)) return StandardWrapper::Role(child, role);
+    *role = ChildId(ROLE_SYSTEM_RADIOBUTTON);
+    return S_OK;
+  }
+  HRESULT State(VARIANT child, VARIANT* state) override {
+    const HRESULT result = StandardWrapper::State(child, state);
+    if (SUCCEEDED(result) && IsSelf(child) && state->vt == VT_I4) {
+      const bool checked = SendMessageW(Window(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+      state->lVal = checked ? state->lVal | STATE_SYSTEM_CHECKED : state->lVal & ~STATE_SYSTEM_CHECKED;
+    }
+    return result;
+  }
+};
+
+// Whether the system's object gives a radio button its role (Windows'
+// does, from the button's style; so does its checked state).
+bool GivesRadioButtonRole(IAccessible& system) {
+  VARIANT self = ChildId(CHILDID_SELF);
+  VARIANT role{};
+  if (FAILED(system.get_accRole(self, &role))) return false;
+  return role.vt == VT_I4 && role.lVal == ROLE_SYSTEM_RADIOBUTTON;
+}
+
+// -----------------------------------------------------------------------
+// A live text: static text whose name is what it shows.
+
+class LiveTextObject final : public StandardWrapper {
+ public:
+  LiveTextObject(HWND window, IAccessible* standard, const LiveText& shown)
+      : StandardWrapper(window, standard), text(&shown) {}
+
+ protected:
+  HRESULT Name(VARIANT child, BSTR* out) override {
+    if (!IsSelf(child)) return StandardWrapper::Name(child, out);
+    return CopyString(text->ShownText(), out);
+  }
+  HRESULT Role(VARIANT child, VARIANT* role) override {
+    if (!IsSelf(child)) return StandardWrapper::Role(child, role);
+    *role = ChildId(ROLE_SYSTEM_STATICTEXT);
+    return S_OK;
+  }
+  HRESULT State(VARIANT child, VARIANT* state) override {
+    const HRESULT result = StandardWrapper::State(child, state);
+    if (SUCCEEDED(result) && IsSelf(child) && state->vt == VT_I4) {
+      state->lVal = (state->lVal & ~STATE_SYSTEM_FOCUSABLE) | STATE_SYSTEM_READONLY;
+    }
+    return result;
+  }
+  void LetGo(HWND gone) noexcept override {
+    text = nullptr;
+    StandardWrapper::LetGo(gone);
+  }
+
+ private:
+  const LiveText* text;  // not owned; null once the window has gone
+};
+
+}  // namespace
+
+LRESULT AnswerLabelledObject(HWND field, WPARAM wParam, LPARAM lParam, const std::wstring& name) noexcept {
+  try {
+    // Direct Annotation (Microsoft's "Dynamic Annotation API"): the system's
+    // own object, named; it keeps what the system gives an edit, such as
+    // the text pattern through which Narrator reads by caret and by word.
+    if (Annotated(field, name) || !AsksFor(lParam, OBJID_CLIENT)) return 0;
+    return AnswerWith<LabelledField>(field, wParam, StandardObject(field), name);
+  } catch (...) {
+    return 0;
+  }
+}
+
+LRESULT AnswerRadioButtonObject(HWND button, WPARAM wParam) noexcept {
+  try {
+    ComRef<IAccessible> system = StandardObject(button);
+    if (!system || GivesRadioButtonRole(*system.Get())) return 0;
+    return AnswerWith<RadioButtonObject>(button, wParam, std::move(system));
+  } catch (...) {
+    return 0;
+  }
+}
+
+LRESULT AnswerLiveTextObject(HWND window, WPARAM wParam, LPARAM lParam, const LiveText& text,
+                             IRawElementProviderSimple* provider) {
+  if (AsksFor(lParam, OBJID_CLIENT)) return AnswerWrapped<LiveTextObject>(window, wParam, text);
+  if (AsksFor(lParam, kUiaRootObjectId) && provider && assistive::Load()) {
+    return CurrentAccessibilityCalls().UiaReturnRawElementProvider(window, wParam, lParam, provider);
+  }
+  return 0;
+}
+
+void DisconnectAccessibleObjects(HWND window) noexcept {
+  ClearAnnotation(window);
+  DisconnectObjectsOf(window);
+}
+
+}  // namespace gui

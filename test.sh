@@ -94,6 +94,15 @@ if [[ $summary =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
   # CTest counts a skipped test among the passed ones and lists it under
   # "The following tests did not run:".
   skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' build/all/ctest.log || true)
+  # Why each skipped test skipped: the lines its check printed as SKIP.
+  if [ "$skipped" -gt 0 ]; then
+    echo
+    echo "Skipped:"
+    awk '
+      /^[0-9]+\/[0-9]+ Testing: / { name = $3 }
+      /^SKIP / && name != "" { print "  " name ": " substr($0, 6) }
+    ' build/all/Testing/Temporary/LastTest.log
+  fi
   echo "test.sh: $((total - failed - skipped)) passed, $skipped skipped, $failed failed," \
     "$repeated run a second time after a sign of the environment;" \
     "$inside tests skipped inside passing runs"

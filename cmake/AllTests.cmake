@@ -37,6 +37,8 @@ add_test(NAME release/version-info
 # The notices of what the programs carry, and the package manager's manifest.
 add_test(NAME release/notices COMMAND ${tests}/release/check-notices.sh ${release})
 add_test(NAME release/winget COMMAND ${tests}/release/check-winget.sh ${release})
+# Skipped, saying why, in a clone without the schemas beside it.
+set_tests_properties(release/winget PROPERTIES SKIP_RETURN_CODE 77)
 set_tests_properties(release/shipping-build-win32 release/shipping-build-win64 release/version-info
   release/notices release/winget
   PROPERTIES FIXTURES_REQUIRED release)
@@ -55,6 +57,10 @@ set_tests_properties(release/installer PROPERTIES FIXTURES_REQUIRED "release;rel
 
 # Every C and C++ file as clang-format writes it.
 add_test(NAME format COMMAND ${tests}/rules/check-format.sh)
+# Every include where the layers allow it, and the check finding each kind
+# of include it is there for, planted in a copy of the code.
+add_test(NAME rules/layers COMMAND ${tests}/rules/check-layers.sh)
+add_test(NAME rules/layers-plants COMMAND ${tests}/rules/check-layers-plants.sh)
 
 # Every acquisition of the program goes through the fault-injection switch.
 add_test(NAME faults/acquisitions COMMAND ${tests}/faults/check-calls.sh)

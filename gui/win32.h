@@ -1,6 +1,7 @@
-// The one door to the Windows headers: the definitions the project is built
-// with, every system header it uses, and the system's macros that would
-// rename the project's own names. No other file includes a Windows header.
+// The one door to the Windows headers for the program: the definitions the
+// project is built with, every system header it uses, and the system's
+// macros that would rename the project's own names. No other file of the
+// program includes a Windows header (the tests' own: tests/support/test_win32.h).
 #pragma once
 
 #ifndef UNICODE
@@ -21,9 +22,6 @@
 #include <commctrl.h>
 #include <objbase.h>
 #include <oleacc.h>
-#include <psapi.h>
-#include <shlobj.h>
-#include <tlhelp32.h>
 #include <uiautomationcore.h>
 #include <uxtheme.h>
 #include <versionhelpers.h>

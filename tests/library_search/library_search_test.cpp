@@ -12,7 +12,7 @@
 // the planted one. After start-up the test makes the running program load the
 // name once more, by LoadLibraryW on a thread in its process, which follows
 // the search the program set for itself.
-#include "gui/win32.h"
+#include "tests/support/test_win32.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 // Exit code 0 when it could read or see what was asked, 1 otherwise (with a
 // message on stderr). Waits are stretched by BMI_E2E_SLOWDOWN, as in the
 // end-to-end harness.
-#include "gui/win32.h"
+#include "tests/support/test_win32.h"
 
 #include <cstdio>
 #include <cstdlib>

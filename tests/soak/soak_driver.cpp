@@ -11,7 +11,7 @@
 // and the private bytes grew by at most the limit (1 % unless given).
 #include "../e2e/harness.h"
 
-#include "gui/win32.h"
+#include "tests/support/test_win32.h"
 
 #include <algorithm>
 #include <chrono>

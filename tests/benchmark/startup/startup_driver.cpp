@@ -7,7 +7,7 @@
 // "vypočítaj" from the click to the repainted result panel.
 //
 //   startup_driver RUNS BARE_WINDOW PLATFORM_FLOOR DESIGN_FLOOR PROGRAM
-#include "gui/win32.h"
+#include "tests/support/test_win32.h"
 
 #include <algorithm>
 #include <cstdio>

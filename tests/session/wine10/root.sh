@@ -136,7 +136,7 @@ wine10_take_lock() {
 
 # Makes the root (under the exclusive lock).
 wine10_make_root() {
-  local mirror new old version
+  local mirror new old version packages making signal status=0
   command -v debootstrap >/dev/null ||
     wine10_fail "debootstrap is not installed (packages.sh lists it in bmi_packages)"
   mirror=$(wine10_debian_mirror) ||
@@ -154,14 +154,21 @@ wine10_make_root() {
   fi
   echo "wine10 root: making $wine10_root (Debian $wine10_suite, about 1 GB, 10-15 minutes; log: $wine10_log)" >&2
   # In a mount namespace of its own, so that the /proc and /sys it mounts in
-  # the new root are gone with it even when it is stopped.
-  if ! unshare --mount --propagation private \
-    debootstrap --variant=minbase --include="$(
-      IFS=,
-      echo "${wine10_packages[*]}"
-    )" "$wine10_suite" "$new" "$mirror" >"$wine10_log" 2>&1 </dev/null; then
-    wine10_fail "debootstrap failed: see $wine10_log"
-  fi
+  # the new root are gone with it even when it is stopped; and in a process
+  # group of its own, which a stop of this script ends whole (else it went on
+  # downloading, holding the lock, for a root that nobody would take).
+  packages=$(IFS=, && echo "${wine10_packages[*]}")
+  setsid unshare --mount --propagation private \
+    debootstrap --variant=minbase --include="$packages" "$wine10_suite" "$new" "$mirror" \
+    >"$wine10_log" 2>&1 </dev/null &
+  making=$!
+  for signal in INT:130 TERM:143 HUP:129; do
+    # shellcheck disable=SC2064 # the group's id is known now
+    trap "kill -TERM -- -$making 2>/dev/null; exit ${signal#*:}" "${signal%:*}"
+  done
+  wait "$making" || status=$?
+  trap - INT TERM HUP
+  [ "$status" -eq 0 ] || wine10_fail "debootstrap failed: see $wine10_log"
 
   printf '%s UTF-8\n' "${wine10_locales[@]}" >"$new/etc/locale.gen" ||
     wine10_fail "could not write the root's locale list (disk full?)"

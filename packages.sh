@@ -23,6 +23,7 @@ bmi_packages=(
   qemu-user unzip
   openssl python3-yaml python3-jsonschema
   clang libclang-rt-14-dev clang-format
+  debootstrap
 )
 
 bmi_install_packages() {

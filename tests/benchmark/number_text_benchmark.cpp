@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "bmi/number_text.h"
-#include "step_by_step_number_text.h"
 
 namespace {
 
@@ -86,15 +85,6 @@ void BM_StrToFloat(benchmark::State& state) {
 }
 BENCHMARK(BM_StrToFloat);
 
-void BM_StepByStepStrToFloat(benchmark::State& state) {
-  for (auto _ : state) {
-    for (const auto& input : kTexts)
-      benchmark::DoNotOptimize(bmi::step_by_step::StrToFloat(input.text, *input.settings));
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kTexts.size()));
-}
-BENCHMARK(BM_StepByStepStrToFloat);
-
 void BM_strtold(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto& input : kTexts) benchmark::DoNotOptimize(std::strtold(input.cText.c_str(), nullptr));
@@ -110,14 +100,6 @@ void BM_FloatToStr(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValues.size()));
 }
 BENCHMARK(BM_FloatToStr);
-
-void BM_StepByStepFloatToStr(benchmark::State& state) {
-  for (auto _ : state) {
-    for (double value : kValues) benchmark::DoNotOptimize(bmi::step_by_step::FloatToStr(value, kComma));
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValues.size()));
-}
-BENCHMARK(BM_StepByStepFloatToStr);
 
 void BM_snprintf(benchmark::State& state) {
   char buffer[64];
@@ -150,10 +132,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     for (const auto& [name, time] : medians) times[name] = time;
     auto ratio = [&](const char* a, const char* b) { return times[a] / times[b]; };
-    std::printf("StrToFloat / strtold: %.2f (step by step: %.2f)\n", ratio("BM_StrToFloat", "BM_strtold"),
-                ratio("BM_StepByStepStrToFloat", "BM_strtold"));
-    std::printf("FloatToStr / snprintf(\"%%.15Lg\"): %.2f (step by step: %.2f)\n",
-                ratio("BM_FloatToStr", "BM_snprintf"), ratio("BM_StepByStepFloatToStr", "BM_snprintf"));
+    std::printf("StrToFloat / strtold: %.2f\n", ratio("BM_StrToFloat", "BM_strtold"));
+    std::printf("FloatToStr / snprintf(\"%%.15Lg\"): %.2f\n", ratio("BM_FloatToStr", "BM_snprintf"));
   }
 
  private:

@@ -165,6 +165,8 @@ stopped() {
     ok "stopped: the session ended within $((30 * slowdown)) s of the stop"
   else
     fail "stopped: the session went on after the stop"
+    bmi_end_tree "$session_pid"
+    kill -9 "$session_pid" 2>/dev/null
   fi
   wait "$session_pid" 2>/dev/null
   session_pid=""

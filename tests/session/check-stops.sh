@@ -84,7 +84,9 @@ start_session() {
 left_of_prefix() { bmi_processes_of_prefixes "$prefix"; }
 nothing_left() { [ -z "$(left_of_prefix)" ]; }
 session_server() { bmi_prefix_server "$prefix"; }
-program_of_prefix_runs() { bmi_processes_of_prefixes "$prefix" | grep -q -- "$1"; }
+# A program of that name runs (the walk's program does not carry the
+# driver's environment: the driver gives it one of its own).
+program_runs() { pgrep -f -- "$1" >/dev/null; }
 session_ready() { session_server >/dev/null && [ -e "$prefix.desktop-ready" ]; }
 
 show_log() { sed 's/^/    | /' "$work/$1.log"; }
@@ -99,7 +101,7 @@ crashed_server() {
     /usr/lib/wine/wine64 "$driver" --points 1-2 --no-kinds
   # The runner prints the first run's output once that has ended: the
   # program the walk drives shows that it is under way.
-  if ! wait_for 300 program_of_prefix_runs kalkulacka-faults; then
+  if ! wait_for 300 program_runs "bmi-kalkulacka-faults[.]exe"; then
     fail "crashed-server: the walk did not start"
     show_log crashed-server
     return

@@ -84,9 +84,17 @@ start_session() {
 left_of_prefix() { bmi_processes_of_prefixes "$prefix"; }
 nothing_left() { [ -z "$(left_of_prefix)" ]; }
 session_server() { bmi_prefix_server "$prefix"; }
-# A program of that name runs (the walk's program does not carry the
-# driver's environment: the driver gives it one of its own).
-program_runs() { pgrep -f -- "$1" >/dev/null; }
+# A Windows program of that name runs under Wine (the walk's program does
+# not carry the session's prefix: the driver gives it an environment of its
+# own).
+program_runs() {
+  local pid exe
+  for pid in $(pgrep -f -- "$1"); do
+    exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+    [[ ${exe##*/} == wine* ]] && return 0
+  done
+  return 1
+}
 session_ready() { session_server >/dev/null && [ -e "$prefix.desktop-ready" ]; }
 
 show_log() { sed 's/^/    | /' "$work/$1.log"; }

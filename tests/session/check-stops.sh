@@ -133,7 +133,7 @@ crashed_server() {
   session_pid=""
   local log=$work/crashed-server.log expected
   for expected in \
-    "^run-once-more: the server's log ($prefix.server.log):" \
+    "^run-once-more: the server's log \\($prefix[.]server[.]log\\):" \
     "^    wineserver crashed, please enable coredumps" \
     "^run-once-more: the program's last lines:" \
     "^    faults: the count run starts" \

@@ -74,8 +74,10 @@ wait_for() {
 start_session() {
   local name=$1
   shift
-  # The test session's own prefix and 32-bit mode are not this one's.
-  env -u BMI_WINE32 -u BMI_WINE32_PREFIX -u BMI_KEEP_DISPLAY -u DISPLAY WINEPREFIX="$prefix" \
+  # The test session's own prefix, 32-bit mode and logs of repeats are not
+  # this one's: a repeat made here is this check's, not a test's of the run.
+  env -u BMI_WINE32 -u BMI_WINE32_PREFIX -u BMI_KEEP_DISPLAY -u DISPLAY -u BMI_SKIPPED_LOG \
+    BMI_ONCE_MORE_LOG="$work/once-more.log" WINEPREFIX="$prefix" \
     setsid "$here/wine-session.sh" "$@" >"$work/$name.log" 2>&1 </dev/null &
   session_pid=$!
 }

@@ -101,6 +101,26 @@ session_ready() { session_server >/dev/null && [ -e "$prefix.desktop-ready" ]; }
 
 show_log() { sed 's/^/    | /' "$work/$1.log"; }
 
+# CASE: passes when nothing of the prefix is left, else lists what is.
+nothing_left_after() {
+  if wait_for 10 nothing_left; then ok "$1: nothing of the prefix is left"; else
+    fail "$1: left running:"
+    left_of_prefix | sed 's/^/    /'
+  fi
+}
+
+# CASE: a session of the prefix with notepad open; fails when it did not
+# come up.
+start_notepad_session() {
+  rm -f "$prefix.desktop-ready"
+  start_session "$1" /usr/lib/wine/wine64 notepad
+  if ! wait_for 300 session_ready || ! wait_for 30 program_runs 'notepad[.]exe'; then
+    fail "$1: the session did not start"
+    show_log "$1"
+    return 1
+  fi
+}
+
 # --- crashed-server --------------------------------------------------------
 crashed_server() {
   local driver=$build/tests/faults/fault_driver.exe
@@ -153,22 +173,12 @@ crashed_server() {
     fail "crashed-server: the session ended with $status"
   fi
   [ "$status" -eq 0 ] && [ $failures -eq 0 ] || show_log crashed-server
-  if nothing_left; then ok "crashed-server: nothing of the prefix is left"; else
-    fail "crashed-server: left running:"
-    left_of_prefix | sed 's/^/    /'
-  fi
+  nothing_left_after crashed-server
 }
 
 # --- stopped ---------------------------------------------------------------
 stopped() {
-  rm -f "$prefix.desktop-ready"
-  start_session stopped /usr/lib/wine/wine64 notepad
-  if ! wait_for 300 session_ready; then
-    fail "stopped: the session did not start"
-    show_log stopped
-    return
-  fi
-  wait_for 30 bash -c "pgrep -f '[n]otepad' >/dev/null" || { fail "stopped: notepad did not start"; return; }
+  start_notepad_session stopped || return
   [ -n "$(bmi_prefix_processes --wine "$prefix")" ] || { fail "stopped: no Wine process of the prefix runs"; return; }
   # As a stop of ./test.sh reaches it: a TERM to the session alone; it acts
   # at once, not when its command ends.
@@ -182,21 +192,12 @@ stopped() {
   fi
   wait "$session_pid" 2>/dev/null
   session_pid=""
-  if wait_for 10 nothing_left; then ok "stopped: nothing of the prefix is left"; else
-    fail "stopped: left running:"
-    left_of_prefix | sed 's/^/    /'
-  fi
+  nothing_left_after stopped
 }
 
 # --- frozen-leftovers ------------------------------------------------------
 frozen_leftovers() {
-  rm -f "$prefix.desktop-ready"
-  start_session frozen /usr/lib/wine/wine64 notepad
-  if ! wait_for 300 session_ready; then
-    fail "frozen-leftovers: the session did not start"
-    show_log frozen
-    return
-  fi
+  start_notepad_session frozen-leftovers || return
   local server
   server=$(session_server)
   kill -SEGV "$server"
@@ -231,10 +232,7 @@ frozen_leftovers() {
   else
     fail "frozen-leftovers: the next session did not make the prefix again"
   fi
-  if nothing_left; then ok "frozen-leftovers: nothing of the prefix is left"; else
-    fail "frozen-leftovers: left running:"
-    left_of_prefix | sed 's/^/    /'
-  fi
+  nothing_left_after frozen-leftovers
 }
 
 for case in "${cases[@]}"; do

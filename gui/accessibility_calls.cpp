@@ -17,6 +17,7 @@ class SystemCalls final : public AccessibilityCalls {
     NotifyWinEvent(event, window, object, child);
   }
   bool HasLiveRegions() override { return IsWindows8OrGreater(); }
+  bool UiaClientsAreListening() override { return assistive::UiaClientsAreListening(); }
   void UiaEvent(IRawElementProviderSimple* provider, int event) override {
     assistive::UiaRaiseAutomationEvent(provider, event);
   }
@@ -24,8 +25,8 @@ class SystemCalls final : public AccessibilityCalls {
                                       IRawElementProviderSimple* provider) override {
     return assistive::UiaReturnRawElementProvider(window, wParam, lParam, provider);
   }
-  void UiaDisconnectProvider(IRawElementProviderSimple* provider) override {
-    assistive::UiaDisconnectProvider(provider);
+  HRESULT UiaDisconnectProvider(IRawElementProviderSimple* provider) override {
+    return assistive::UiaDisconnectProvider(provider);
   }
   HRESULT SetHwndPropStr(HWND window, DWORD object, DWORD child, const GUID& property,
                          const std::wstring& text) override {

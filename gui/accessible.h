@@ -65,13 +65,17 @@ class AccessibilityCalls {
   virtual void WinEvent(DWORD event, HWND window, LONG object, LONG child) = 0;
   // Whether the system has live regions (Windows 8 and later).
   virtual bool HasLiveRegions() = 0;
+  // UiaClientsAreListening: whether a client of UI Automation listens for
+  // its events; false where the system has no UI Automation.
+  virtual bool UiaClientsAreListening() = 0;
   // UiaRaiseAutomationEvent.
   virtual void UiaEvent(IRawElementProviderSimple* provider, int event) = 0;
   // UiaReturnRawElementProvider; 0 where the system has no UI Automation.
   virtual LRESULT UiaReturnRawElementProvider(HWND window, WPARAM wParam, LPARAM lParam,
                                               IRawElementProviderSimple* provider) = 0;
-  // UiaDisconnectProvider, where the system has it (Windows 8 and later).
-  virtual void UiaDisconnectProvider(IRawElementProviderSimple* provider) = 0;
+  // UiaDisconnectProvider; E_NOTIMPL where the system lacks it (before
+  // Windows 8).
+  virtual HRESULT UiaDisconnectProvider(IRawElementProviderSimple* provider) = 0;
   // IAccPropServices::SetHwndPropStr (Direct Annotation); the error where
   // the system cannot annotate.
   virtual HRESULT SetHwndPropStr(HWND window, DWORD object, DWORD child, const GUID& property,
@@ -121,8 +125,9 @@ LRESULT AnswerRadioButtonObject(HWND button, WPARAM wParam) noexcept;
 // Every object handed out for `window` (and its annotation) lets go of it:
 // from now on each method of each answers RPC_E_DISCONNECTED (UI
 // Automation's: UIA_E_ELEMENTNOTAVAILABLE) and touches nothing, and UI
-// Automation is told. Called as the window is destroyed, while its handle
-// is still valid.
+// Automation is told (inside a message another thread sent, once that
+// message has been answered: automation_provider.cpp). Called as the window
+// is destroyed, while its handle is still valid.
 void DisconnectAccessibleObjects(HWND window) noexcept;
 
 // The controls in the order a reader goes through them: rows from the top,
@@ -164,21 +169,34 @@ class LiveText {
   // The command that drew on it has completed: announce the text shown, also
   // when it is the text announced last.
   virtual void CommandCompleted() noexcept = 0;
+  // Its UI Automation element (NewLiveTextProvider), made at the first call
+  // and kept by the live text: called when a client asks (WM_GETOBJECT) or
+  // when one listens to an announcement, never before. Throws
+  // std::bad_alloc.
+  virtual IRawElementProviderSimple* AutomationElement() = 0;
 };
 
-// The answers to WM_GETOBJECT of a live text's window: OBJID_CLIENT and
-// UI Automation's root object (`provider`); 0 for any other.
-LRESULT AnswerLiveTextObject(HWND window, WPARAM wParam, LPARAM lParam, const LiveText& text,
-                             IRawElementProviderSimple* provider);
+// The answer to WM_GETOBJECT of a live text's window: Active Accessibility's
+// OBJID_CLIENT with our own object (see AnswerLiveTextObject in
+// control_objects.cpp for why that one id), every other request given to
+// UI Automation as it came, with the live text's element (AnswerWithElement).
+LRESULT AnswerLiveTextObject(HWND window, WPARAM wParam, LPARAM lParam, LiveText& text);
 
 // The UI Automation element of the live text `text` shown in `window`; the
 // caller owns the reference. It reads `text` until the window goes
 // (DisconnectAccessibleObjects).
 IRawElementProviderSimple* NewLiveTextProvider(HWND window, const LiveText& text);
 
-// Tells assistive technology that the live text of `window` has changed
-// (the text is read from it): its name changed, and its live region where
-// the system has live regions.
-void AnnounceLiveText(HWND window, IRawElementProviderSimple* provider);
+// UiaReturnRawElementProvider(window, wParam, lParam, provider), WM_GETOBJECT's
+// arguments unfiltered; 0 (the system answers) once `provider`, made by
+// NewLiveTextProvider, has let go of its window, also while UI Automation
+// is being told so.
+LRESULT AnswerWithElement(HWND window, WPARAM wParam, LPARAM lParam, IRawElementProviderSimple* provider);
+
+// Tells assistive technology that the live text `text` of `window` has
+// changed (the text is read from it): its name changed, and its live region
+// where the system has live regions, through UI Automation where a client
+// of it listens.
+void AnnounceLiveText(HWND window, LiveText& text);
 
 }  // namespace gui

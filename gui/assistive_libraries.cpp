@@ -48,6 +48,7 @@ struct Automation {
 struct UiAutomation {
   LRESULT(WINAPI* returnRawElementProvider)(HWND, WPARAM, LPARAM, IRawElementProviderSimple*) = nullptr;
   HRESULT(WINAPI* hostProviderFromHwnd)(HWND, IRawElementProviderSimple**) = nullptr;
+  BOOL(WINAPI* clientsAreListening)() = nullptr;
   HRESULT(WINAPI* raiseAutomationEvent)(IRawElementProviderSimple*, int) = nullptr;
   HRESULT(WINAPI* disconnectProvider)(IRawElementProviderSimple*) = nullptr;
 };
@@ -99,6 +100,7 @@ const UiAutomation& Uia() noexcept {
   if (!module) return functions;
   LookUp(module, "UiaReturnRawElementProvider", functions.returnRawElementProvider);
   LookUp(module, "UiaHostProviderFromHwnd", functions.hostProviderFromHwnd);
+  LookUp(module, "UiaClientsAreListening", functions.clientsAreListening);
   LookUp(module, "UiaRaiseAutomationEvent", functions.raiseAutomationEvent);
   LookUp(module, "UiaDisconnectProvider", functions.disconnectProvider);
   loaded = true;
@@ -188,6 +190,11 @@ HRESULT UiaHostProviderFromHwnd(HWND window, IRawElementProviderSimple** out) no
     return E_NOTIMPL;
   }
   return uia.hostProviderFromHwnd(window, out);
+}
+
+bool UiaClientsAreListening() noexcept {
+  const UiAutomation& uia = Uia();
+  return uia.clientsAreListening && uia.clientsAreListening() != FALSE;
 }
 
 HRESULT UiaRaiseAutomationEvent(IRawElementProviderSimple* provider, int event) noexcept {

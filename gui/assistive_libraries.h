@@ -5,9 +5,10 @@
 // object of ours (WM_GETOBJECT) or an announcement first needs a string, so
 // a start without a screen reader loads neither; UI Automation when one of
 // its functions is first called (a screen reader asks for a live text's
-// element, an announcement raises its event). Each by its full path in the
-// system folder, through the acquisition switch, and kept to the end of the
-// process. A load that failed is tried again at the next need.
+// element; from Windows 8 on, an announcement asks whether a client of UI
+// Automation listens, which only that library can tell). Each by its full
+// path in the system folder, through the acquisition switch, and kept to the
+// end of the process. A load that failed is tried again at the next need.
 #pragma once
 
 #include "win32.h"
@@ -44,10 +45,12 @@ HRESULT DispInvoke(void* object, ITypeInfo* info, DISPID member, WORD flags, DIS
 // library for them here). Each is looked up on its own, as
 // UiaDisconnectProvider is missing before Windows 8; where the library
 // cannot be loaded or lacks the function, the call does nothing and gives 0
-// (UiaReturnRawElementProvider) or E_NOTIMPL, its out-parameter empty.
+// (UiaReturnRawElementProvider), false (UiaClientsAreListening: no client
+// can listen) or E_NOTIMPL, its out-parameter empty.
 LRESULT UiaReturnRawElementProvider(HWND window, WPARAM wParam, LPARAM lParam,
                                     IRawElementProviderSimple* provider) noexcept;
 HRESULT UiaHostProviderFromHwnd(HWND window, IRawElementProviderSimple** out) noexcept;
+bool UiaClientsAreListening() noexcept;
 HRESULT UiaRaiseAutomationEvent(IRawElementProviderSimple* provider, int event) noexcept;
 HRESULT UiaDisconnectProvider(IRawElementProviderSimple* provider) noexcept;
 

@@ -1,15 +1,94 @@
 // The UI Automation element of a live text (a Text, live setting Polite,
-// its name the text shown) and the announcement of a change to it.
+// its name the text shown), the answer that hands it to UI Automation, the
+// announcement of a change to it, and UI Automation told when its window
+// goes.
 #include "accessible.h"
 
 #include <utility>
+#include <vector>
 
 #include "assistive_libraries.h"
 #include "com_object.h"
+#include "handles.h"
 
 namespace gui {
 
 namespace {
+
+// -----------------------------------------------------------------------
+// UI Automation told that an element has gone (UiaDisconnectProvider).
+//
+// Microsoft's UiaDisconnectProvider cannot be called while a message that
+// another thread sent with SendMessage is handled (it is an outbound COM
+// call; it answers RPC_E_CANTCALLOUT_ININPUTSYNCCALL), and InSendMessageEx
+// tells when that is so: a window destroyed then (another program closes
+// it with SendMessage, say) has its element told once the message has been
+// answered. The element waits here, with a reference of its own, for a
+// timer of the thread's: a timer without a window, as the element's window
+// has gone, and every message loop, a dialog's too, runs its procedure. The
+// element itself let go of its window at once: it answers every client
+// UIA_E_ELEMENTNOTAVAILABLE, as UI Automation does once told.
+
+bool InSentMessage() noexcept { return (InSendMessageEx(nullptr) & ISMEX_SEND) != 0; }
+
+struct Waiting {
+  std::vector<ComRef<IRawElementProviderSimple>> elements;
+  UINT_PTR timer = 0;  // 0: none set
+};
+
+Waiting& WaitingElements() {
+  static Waiting waiting;
+  return waiting;
+}
+
+void TellGone(IRawElementProviderSimple* element, bool mayWait) noexcept;
+
+// Tells UI Automation of every waiting element.
+void TellWaiting() noexcept {
+  Waiting& waiting = WaitingElements();
+  if (waiting.timer) KillTimer(nullptr, std::exchange(waiting.timer, 0));
+  // Told from a copy: a call may run messages that destroy another window.
+  std::vector<ComRef<IRawElementProviderSimple>> elements = std::move(waiting.elements);
+  waiting.elements.clear();
+  for (const ComRef<IRawElementProviderSimple>& element : elements) TellGone(element.Get(), false);
+}
+
+void CALLBACK TellWaitingAtTimer(HWND, UINT, UINT_PTR, DWORD) noexcept {
+  if (!InSentMessage()) TellWaiting();  // else at the timer's next turn
+}
+
+// `element` waits to be told. Without memory to keep it, or a timer (the
+// system out of them), it is told with the next element told outside a
+// sent message, or never: it has let go of its window either way.
+void Wait(IRawElementProviderSimple* element) noexcept {
+  Waiting& waiting = WaitingElements();
+  try {
+    waiting.elements.reserve(waiting.elements.size() + 1);
+  } catch (...) {
+    return;
+  }
+  element->AddRef();
+  waiting.elements.emplace_back(element);
+  if (!waiting.timer) waiting.timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, TellWaitingAtTimer);
+}
+
+// Tells UI Automation that `element` has gone, now or, inside a message
+// another thread sent, once out of it. What UiaDisconnectProvider answers:
+// RPC_E_CANTCALLOUT_ININPUTSYNCCALL (inside an input-synchronous call after
+// all, which InSendMessageEx does not tell of) is tried once more at the
+// timer (`mayWait`); E_NOTIMPL (before Windows 8) leaves nothing to tell;
+// any other failure is not tried again, as it would meet its cause again:
+// the element answers as disconnected of itself, and what UI Automation
+// still holds of it keeps that object alive, never the window or the text.
+void TellGone(IRawElementProviderSimple* element, bool mayWait) noexcept {
+  if (InSentMessage()) {
+    Wait(element);
+    return;
+  }
+  if (!WaitingElements().elements.empty()) TellWaiting();
+  const HRESULT told = CurrentAccessibilityCalls().UiaDisconnectProvider(element);
+  if (told == RPC_E_CANTCALLOUT_ININPUTSYNCCALL && mayWait) Wait(element);
+}
 
 class LiveTextProvider final : public ComObject<IRawElementProviderSimple>, public Connected {
  public:
@@ -43,9 +122,8 @@ class LiveTextProvider final : public ComObject<IRawElementProviderSimple>, publ
   // of the window's providers, and of this one.
   void LetGo(HWND gone) noexcept override {
     text = nullptr;
-    AccessibilityCalls& calls = CurrentAccessibilityCalls();
-    calls.UiaReturnRawElementProvider(gone, 0, 0, nullptr);
-    calls.UiaDisconnectProvider(this);
+    CurrentAccessibilityCalls().UiaReturnRawElementProvider(gone, 0, 0, nullptr);
+    TellGone(this, true);
   }
 
  private:
@@ -85,7 +163,17 @@ IRawElementProviderSimple* NewLiveTextProvider(HWND window, const LiveText& text
   return acquire::New<LiveTextProvider>("new:LiveTextProvider", window, text);
 }
 
-void AnnounceLiveText(HWND window, IRawElementProviderSimple* provider) {
+LRESULT AnswerWithElement(HWND window, WPARAM wParam, LPARAM lParam, IRawElementProviderSimple* provider) {
+  // Microsoft's UiaDisconnectProvider: an element that is being disconnected
+  // is not handed out again, or it may stay connected. A request that comes
+  // meanwhile (one the call lets in) gets nothing, and so does one after it,
+  // while the window goes.
+  if (!static_cast<LiveTextProvider*>(provider)->IsConnected()) return 0;
+  if (!assistive::Load()) return 0;
+  return CurrentAccessibilityCalls().UiaReturnRawElementProvider(window, wParam, lParam, provider);
+}
+
+void AnnounceLiveText(HWND window, LiveText& text) {
   AccessibilityCalls& calls = CurrentAccessibilityCalls();
   // The name has changed, for every client that holds it.
   calls.WinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_CLIENT, CHILDID_SELF);
@@ -104,9 +192,16 @@ void AnnounceLiveText(HWND window, IRawElementProviderSimple* provider) {
   // changed; here one has, and a notification beside its live-region event
   // makes Narrator (and NVDA) say the result twice. Before Windows 8 the
   // system has no live regions, and the name change is all it offers.
+  //
+  // UI Automation's event only where one of its clients listens
+  // (UiaClientsAreListening), as Microsoft's IRawElementProviderAdviseEvents::
+  // AdviseEventAdded and "Raise Events from a UI Automation Provider" let a
+  // provider do: the element is made for it then, so a session that no
+  // client of UI Automation reads never has one. A client that asks for it
+  // (WM_GETOBJECT) gets it whatever this says.
   if (calls.HasLiveRegions()) {
     calls.WinEvent(kEventObjectLiveRegionChanged, window, OBJID_CLIENT, CHILDID_SELF);
-    calls.UiaEvent(provider, kUiaLiveRegionChangedEventId);
+    if (calls.UiaClientsAreListening()) calls.UiaEvent(text.AutomationElement(), kUiaLiveRegionChangedEventId);
   }
 }
 

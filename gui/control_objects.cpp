@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "assistive_libraries.h"
 #include "com_object.h"
 #include "handles.h"
 #include "standard_wrapper.h"
@@ -141,6 +140,10 @@ class LiveTextObject final : public StandardWrapper {
   const LiveText* text;  // not owned; null once the window has gone
 };
 
+// The one request of WM_GETOBJECT a live text answers with its own object
+// rather than through UI Automation (see AnswerLiveTextObject).
+bool ClientObjectOfOurOwn(LPARAM lParam) { return AsksFor(lParam, OBJID_CLIENT); }
+
 }  // namespace
 
 LRESULT AnswerLabelledObject(HWND field, WPARAM wParam, LPARAM lParam, const std::wstring& name) noexcept {
@@ -165,13 +168,21 @@ LRESULT AnswerRadioButtonObject(HWND button, WPARAM wParam) noexcept {
   }
 }
 
-LRESULT AnswerLiveTextObject(HWND window, WPARAM wParam, LPARAM lParam, const LiveText& text,
-                             IRawElementProviderSimple* provider) {
-  if (AsksFor(lParam, OBJID_CLIENT)) return AnswerWrapped<LiveTextObject>(window, wParam, text);
-  if (AsksFor(lParam, kUiaRootObjectId) && provider && assistive::Load()) {
-    return CurrentAccessibilityCalls().UiaReturnRawElementProvider(window, wParam, lParam, provider);
-  }
-  return 0;
+LRESULT AnswerLiveTextObject(HWND window, WPARAM wParam, LPARAM lParam, LiveText& text) {
+  // Microsoft's UiaReturnRawElementProvider asks for WM_GETOBJECT's
+  // arguments unfiltered: UI Automation serves Active Accessibility's
+  // clients from the provider too (the requests for the providers that
+  // raised the events they heard included). One id is kept back, as the
+  // WM_GETOBJECT page lets a window that implements IAccessible answer
+  // OBJID_CLIENT itself with LresultFromObject: Wine 8 (Debian 12's 8.0) and
+  // Wine 10 answer OBJID_CLIENT given to UiaReturnRawElementProvider with 0,
+  // and the client then gets the system's own object of the window (role
+  // client, no name). Measured with every id given through: 12 of the 18
+  // tests of tests/e2e/accessibility_test.cpp failed so under each. Our
+  // object says what the element says (the text shown, static text), so a
+  // client of Active Accessibility loses nothing by it on Windows either.
+  if (ClientObjectOfOurOwn(lParam)) return AnswerWrapped<LiveTextObject>(window, wParam, text);
+  return AnswerWithElement(window, wParam, lParam, text.AutomationElement());
 }
 
 void DisconnectAccessibleObjects(HWND window) noexcept {

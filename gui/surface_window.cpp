@@ -94,8 +94,7 @@ LRESULT SurfaceWindow::OnGetObject(WPARAM wParam, LPARAM lParam) noexcept {
   // A failure (no memory for the provider) answers nothing, and shows the
   // user no report while a screen reader waits for its answer.
   try {
-    return AnswerLiveTextObject(Handle(), wParam, lParam, *this,
-                                AsksFor(lParam, kUiaRootObjectId) ? Provider() : nullptr);
+    return AnswerLiveTextObject(Handle(), wParam, lParam, *this);
   } catch (...) {
     return 0;
   }
@@ -106,10 +105,10 @@ void SurfaceWindow::Announce() {
   const bool always = std::exchange(commandCompleted, false);
   if (!always && text == announced) return;
   announced = std::move(text);
-  AnnounceLiveText(Handle(), Provider());
+  AnnounceLiveText(Handle(), *this);
 }
 
-IRawElementProviderSimple* SurfaceWindow::Provider() {
+IRawElementProviderSimple* SurfaceWindow::AutomationElement() {
   if (!provider) provider.Reset(NewLiveTextProvider(Handle(), *this));
   return provider.Get();
 }

@@ -41,6 +41,7 @@ class SurfaceWindow final : public BaseWindow, public LiveText {
 
   std::wstring ShownText() const override;
   void CommandCompleted() noexcept override;
+  IRawElementProviderSimple* AutomationElement() override;
 
  private:
   static ATOM WindowClass();
@@ -49,7 +50,6 @@ class SurfaceWindow final : public BaseWindow, public LiveText {
   LRESULT OnGetObject(WPARAM wParam, LPARAM lParam) noexcept;
   void PostAnnouncement() noexcept;
   void Announce();
-  IRawElementProviderSimple* Provider();
 
   SurfaceSource& source;  // not owned: it owns this window
   bool announcementPending = false;

@@ -8,6 +8,7 @@
 #include "gui/win32.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -120,6 +122,7 @@ class SurfaceForm : public gui::TForm {
 struct SystemCase {
   const char* why;
   bool liveRegions;
+  bool uiaListening;  // UiaClientsAreListening's answer
 };
 
 void PrintTo(const SystemCase& row, std::ostream* out) { *out << row.why; }
@@ -128,6 +131,16 @@ void PrintTo(const SystemCase& row, std::ostream* out) { *out << row.why; }
 void Pump() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+// A message loop until `done` says so, for `milliseconds` at most: the
+// thread's timers come then (each 10 ms at the soonest).
+void PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
+  const ULONGLONG end = GetTickCount64() + milliseconds;
+  while (!done() && GetTickCount64() < end) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    Pump();
+  }
 }
 
 class SurfaceAnnouncements : public ::testing::TestWithParam<SystemCase> {
@@ -141,10 +154,12 @@ class SurfaceAnnouncements : public ::testing::TestWithParam<SystemCase> {
       Pump();
       heardDuringReport = recorded.Made();
     });
+    recorded.clientsListening = GetParam().uiaListening;
     form = std::make_unique<SurfaceForm>();
     Canvas().FillRect({0, 0, 296, 55});
     Pump();
     recorded.calls.clear();
+    recorded.listeningAsked = 0;
   }
   void TearDown() override {
     form.reset();
@@ -164,13 +179,15 @@ class SurfaceAnnouncements : public ::testing::TestWithParam<SystemCase> {
   }
 
   // The calls one announcement must make on the system of this row: the
-  // name change, and the live region's change through both interfaces where
-  // the system has live regions. Never a UI Automation notification beside
-  // them (that would be the result twice): the stand-in has none to make.
+  // name change, and the live region's change where the system has live
+  // regions, through UI Automation too where a client of it listens. Never
+  // a UI Automation notification beside them (that would be the result
+  // twice): the stand-in has none to make.
   void ExpectAnnouncedOnce() {
     const SystemCase& system = GetParam();
     std::vector<std::string> expected = {"WinEvent"};
-    if (system.liveRegions) expected.insert(expected.end(), {"WinEvent", "UiaEvent"});
+    if (system.liveRegions) expected.push_back("WinEvent");
+    if (system.liveRegions && system.uiaListening) expected.push_back("UiaEvent");
     ASSERT_EQ(recorded.Made(), expected);
     const auto& nameChange = recorded.calls[0];
     EXPECT_EQ(nameChange.event, static_cast<DWORD>(EVENT_OBJECT_NAMECHANGE));
@@ -183,6 +200,8 @@ class SurfaceAnnouncements : public ::testing::TestWithParam<SystemCase> {
       EXPECT_EQ(liveRegion.window, Surface());
       EXPECT_EQ(liveRegion.object, OBJID_CLIENT);
       EXPECT_EQ(liveRegion.child, CHILDID_SELF);
+    }
+    if (system.liveRegions && system.uiaListening) {
       const auto& uiaLiveRegion = recorded.calls[2];
       EXPECT_EQ(uiaLiveRegion.event, 20024u) << "UIA_LiveRegionChangedEventId";
       EXPECT_NE(uiaLiveRegion.provider, nullptr);
@@ -251,6 +270,22 @@ TEST_P(SurfaceAnnouncements, DrawingOutsideACommandIsAnnouncedWhenItsTextChanges
   ExpectAnnouncedOnce();
 }
 
+TEST_P(SurfaceAnnouncements, UiAutomationsElementIsMadeOnlyForAClientThatListens) {
+  form->compute = DrawResult;
+  Press();
+  Pump();
+  const SystemCase& system = GetParam();
+  // Before Windows 8 there is no event of UI Automation's to raise, and so
+  // nothing to ask (nor a library to load for it).
+  EXPECT_EQ(recorded.listeningAsked, system.liveRegions ? 1 : 0);
+  recorded.calls.clear();
+  form.reset();
+  // An element that was made is told gone with its window; one that was
+  // never made is not.
+  const bool made = system.liveRegions && system.uiaListening;
+  EXPECT_EQ(recorded.Named("UiaDisconnectProvider").size(), made ? 1u : 0u);
+}
+
 TEST_P(SurfaceAnnouncements, TheSurfaceObjectReadsTheTextShown) {
   Canvas().TextOut(10, 5, "Musíš");
   Canvas().TextOut(10, 25, "a vyplniť");
@@ -268,8 +303,11 @@ TEST_P(SurfaceAnnouncements, TheSurfaceObjectReadsTheTextShown) {
 // is left unused there (a live region already is the element that
 // changed), so they raise what Windows 8 raises.
 INSTANTIATE_TEST_SUITE_P(Systems, SurfaceAnnouncements,
-                         ::testing::Values(SystemCase{"before_windows_8", false},
-                                           SystemCase{"windows_8_and_later", true}),
+                         ::testing::Values(SystemCase{"before_windows_8", false, true},
+                                           SystemCase{"windows_8_and_later", true, true},
+                                           // As Wine 8 answers, and Windows with no client of UI
+                                           // Automation running.
+                                           SystemCase{"windows_8_and_later_no_uia_client", true, false}),
                          [](const ::testing::TestParamInfo<SystemCase>& row) { return std::string(row.param.why); });
 
 // ---------------------------------------------------------------------------
@@ -285,6 +323,7 @@ class HeldObjects : public ::testing::Test {
     form->Image2->Canvas().TextOut(10, 5, "Musíš");
     Pump();
     recorded.calls.clear();
+    recorded.listeningAsked = 0;
   }
   void TearDown() override {
     for (IAccessible* object : held) object->Release();
@@ -499,6 +538,186 @@ TEST_F(HeldObjects, UiAutomationLetsGoOfThePanelWhileItsWindowIsThere) {
   EXPECT_EQ(released.object, 0) << "lParam";
   EXPECT_EQ(released.provider, nullptr);
   EXPECT_EQ(recorded.calls[1].provider, provider);
+}
+
+// ---------------------------------------------------------------------------
+// WM_GETOBJECT's requests of the panel's window: every one given to UI
+// Automation as it came, but Active Accessibility's client object, which
+// the panel answers with its own object (Wine gives no object for it
+// through UI Automation).
+
+struct RequestCase {
+  const char* why;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool throughAutomation;
+};
+
+void PrintTo(const RequestCase& row, std::ostream* out) { *out << row.why; }
+
+class Requests : public HeldObjects, public ::testing::WithParamInterface<RequestCase> {
+ protected:
+  // No client listens for UI Automation's events (as under Wine 8), so the
+  // text drawn as the fixture starts makes no element: one is made for the
+  // client that asks.
+  void SetUp() override {
+    recorded.clientsListening = false;
+    HeldObjects::SetUp();
+  }
+};
+
+TEST_P(Requests, GoToUiAutomationAsTheyCameButTheClientObject) {
+  const RequestCase& row = GetParam();
+  constexpr LRESULT kElementAnswer = 0x7AB0;
+  recorded.elementAnswer = kElementAnswer;
+  const HWND surface = form->Image2->AccessibleWindow();
+
+  const LRESULT answer = SendMessageW(surface, WM_GETOBJECT, row.wParam, row.lParam);
+
+  // Answering may ask the window again (Wine's system object asks for
+  // OBJID_QUERYCLASSNAMEIDX): the calls of this row's request.
+  std::vector<testing_support::RecordingCalls::Call> handed;
+  for (const auto& call : recorded.Named("UiaReturnRawElementProvider")) {
+    if (call.lParam == row.lParam) handed.push_back(call);
+  }
+  if (!row.throughAutomation) {
+    EXPECT_TRUE(handed.empty()) << "given to UI Automation";
+    ASSERT_GT(answer, 0) << "our object";
+    IAccessible* taken = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(ObjectFromLresult(answer, IID_IAccessible, row.wParam, reinterpret_cast<void**>(&taken)));
+    VARIANT role{};
+    EXPECT_EQ(taken->get_accRole(Self(), &role), S_OK);
+    EXPECT_EQ(role.lVal, ROLE_SYSTEM_STATICTEXT);
+    taken->Release();
+    return;
+  }
+  EXPECT_EQ(answer, kElementAnswer) << "UI Automation's answer is the window's";
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0].window, surface);
+  EXPECT_EQ(handed[0].wParam, row.wParam);
+  EXPECT_EQ(handed[0].lParam, row.lParam);
+  EXPECT_NE(handed[0].provider, nullptr);
+  EXPECT_EQ(recorded.listeningAsked, 0) << "a client's request is not a question of listening";
+}
+
+const RequestCase kRequests[] = {
+    {"client_object", 0, OBJID_CLIENT, false},
+    // As Wine's oleacc asks (measured): the id as a DWORD, not widened with
+    // its sign, and wParam all ones.
+    {"client_object_as_a_dword", 0xFFFFFFFF, static_cast<LPARAM>(static_cast<DWORD>(OBJID_CLIENT)), false},
+    {"root_object", 0, gui::kUiaRootObjectId, true},
+    {"root_object_as_a_dword", 0, static_cast<LPARAM>(static_cast<DWORD>(gui::kUiaRootObjectId)), true},
+    {"window_object", 0x12, OBJID_WINDOW, true},
+    // Wine's oleacc asks this before the client object (measured).
+    {"class_name_index", 0, OBJID_QUERYCLASSNAMEIDX, true},
+    // An id of UI Automation's own, as it makes up for the events it passes
+    // on to Active Accessibility's clients.
+    {"id_of_ui_automations_own", 0x0BADF00D, 0x4711, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ids, Requests, ::testing::ValuesIn(kRequests),
+                         [](const ::testing::TestParamInfo<RequestCase>& row) { return std::string(row.param.why); });
+
+// ---------------------------------------------------------------------------
+// UI Automation told that the panel's element has gone
+
+// What UiaDisconnectProvider answers, and how often it is then called.
+struct DisconnectCase {
+  const char* why;
+  std::vector<HRESULT> answers;  // S_OK once they are used up
+  std::size_t calls;
+};
+
+void PrintTo(const DisconnectCase& row, std::ostream* out) { *out << row.why; }
+
+class Disconnection : public HeldObjects, public ::testing::WithParamInterface<DisconnectCase> {};
+
+TEST_P(Disconnection, TheAnswerIsTakenAndTheElementStaysDisconnected) {
+  IRawElementProviderSimple* provider = HoldProvider();
+  ASSERT_NE(provider, nullptr);
+  recorded.disconnectAnswers = GetParam().answers;
+  recorded.calls.clear();
+
+  form.reset();
+  // A call tried again comes at the thread's timer; one more would come
+  // within the time too.
+  PumpUntil([] { return false; }, 200);
+
+  const std::vector<testing_support::RecordingCalls::Call> told = recorded.Named("UiaDisconnectProvider");
+  EXPECT_EQ(told.size(), GetParam().calls);
+  for (const auto& call : told) {
+    EXPECT_EQ(call.provider, provider);
+    EXPECT_FALSE(call.inSentMessage);
+  }
+  VARIANT value{};
+  EXPECT_EQ(provider->GetPropertyValue(gui::kUiaNamePropertyId, &value), static_cast<HRESULT>(0x80040201))
+      << "UIA_E_ELEMENTNOTAVAILABLE";
+  EXPECT_EQ(value.vt, VT_EMPTY);
+}
+
+const DisconnectCase kDisconnections[] = {
+    {"told", {}, 1},
+    {"before_windows_8", {E_NOTIMPL}, 1},
+    // Would meet its cause again.
+    {"other_failure_not_tried_again", {E_FAIL}, 1},
+    // Inside an input-synchronous call after all: once more, later.
+    {"refused_inside_a_sent_call_tried_again", {RPC_E_CANTCALLOUT_ININPUTSYNCCALL}, 2},
+    {"refused_twice_given_up", {RPC_E_CANTCALLOUT_ININPUTSYNCCALL, RPC_E_CANTCALLOUT_ININPUTSYNCCALL}, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, Disconnection, ::testing::ValuesIn(kDisconnections),
+                         [](const ::testing::TestParamInfo<DisconnectCase>& row) {
+                           return std::string(row.param.why);
+                         });
+
+TEST_F(HeldObjects, UiAutomationIsToldOfAWindowDestroyedInASentMessageOnceItIsAnswered) {
+  IRawElementProviderSimple* provider = HoldProvider();
+  ASSERT_NE(provider, nullptr);
+  const HWND surface = form->Image2->AccessibleWindow();
+  recorded.calls.clear();
+
+  // Another thread closes the panel's window; its default handling of
+  // WM_CLOSE destroys it, inside the message that thread sent.
+  std::atomic<bool> answered{false};
+  std::thread sender([&] {
+    SendMessageW(surface, WM_CLOSE, 0, 0);
+    answered = true;
+  });
+  PumpUntil([&] { return answered.load(); }, 5000);
+  sender.join();
+  ASSERT_FALSE(IsWindow(surface));
+  const std::vector<testing_support::RecordingCalls::Call> released = recorded.Named("UiaReturnRawElementProvider");
+  ASSERT_EQ(released.size(), 1u);
+  EXPECT_TRUE(released[0].windowThere) << "the window's providers let go of after it had gone";
+
+  PumpUntil([&] { return !recorded.Named("UiaDisconnectProvider").empty(); }, 1000);
+  const std::vector<testing_support::RecordingCalls::Call> told = recorded.Named("UiaDisconnectProvider");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_FALSE(told[0].inSentMessage) << "told inside the message another thread sent";
+  EXPECT_EQ(told[0].provider, provider);
+}
+
+TEST_F(HeldObjects, ARequestWhileUiAutomationIsToldGetsNothing) {
+  IRawElementProviderSimple* provider = HoldProvider();
+  ASSERT_NE(provider, nullptr);
+  const HWND surface = form->Image2->AccessibleWindow();
+  recorded.elementAnswer = 0x7AB0;
+  recorded.calls.clear();
+  // As a client's request may come in while UiaDisconnectProvider runs.
+  std::vector<LRESULT> answers;
+  recorded.duringDisconnect = [&] {
+    for (const LPARAM request : {LPARAM{gui::kUiaRootObjectId}, LPARAM{OBJID_WINDOW}}) {
+      answers.push_back(SendMessageW(surface, WM_GETOBJECT, 0, request));
+    }
+  };
+
+  form.reset();
+
+  ASSERT_EQ(recorded.Named("UiaDisconnectProvider").size(), 1u);
+  EXPECT_EQ(answers, (std::vector<LRESULT>{0, 0}));
+  for (const auto& call : recorded.Named("UiaReturnRawElementProvider")) {
+    EXPECT_EQ(call.provider, nullptr) << "the element being disconnected was handed out again";
+  }
 }
 
 TEST_F(HeldObjects, AFailingAnswerLeavesItsOutParametersEmpty) {

@@ -7,6 +7,7 @@
 
 #include "gui/win32.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,22 +120,40 @@ class RecordingCalls : public gui::AccessibilityCalls {
 
   struct Call {
     std::string what;
-    DWORD event;
-    HWND window;
-    LONG object;
-    LONG child;
-    IRawElementProviderSimple* provider;
-    bool windowThere;  // the window still existed at the call
+    DWORD event = 0;
+    HWND window = nullptr;
+    LONG object = 0;
+    LONG child = 0;
+    IRawElementProviderSimple* provider = nullptr;
+    bool windowThere = false;  // the window still existed at the call
     std::wstring text;
-    GUID property;
+    GUID property{};
+    // UiaReturnRawElementProvider's arguments as they came.
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    // Inside a message another thread sent (InSendMessageEx), where
+    // Windows refuses UiaDisconnectProvider.
+    bool inSentMessage = false;
   };
 
   void WinEvent(DWORD event, HWND window, LONG object, LONG child) override {
-    Add({"WinEvent", event, window, object, child, nullptr, IsWindow(window) != FALSE, L"", {}});
+    Call call = At("WinEvent", window);
+    call.event = event;
+    call.object = object;
+    call.child = child;
+    Add(std::move(call));
   }
   bool HasLiveRegions() override { return hasLiveRegions; }
+  // Asked, not recorded as a call: it tells nothing to a client.
+  bool UiaClientsAreListening() override {
+    ++listeningAsked;
+    return clientsListening;
+  }
   void UiaEvent(IRawElementProviderSimple* provider, int event) override {
-    Add({"UiaEvent", static_cast<DWORD>(event), nullptr, 0, 0, provider, false, L"", {}});
+    Call call = At("UiaEvent", nullptr);
+    call.event = static_cast<DWORD>(event);
+    call.provider = provider;
+    Add(std::move(call));
   }
   LRESULT UiaReturnRawElementProvider(HWND window, WPARAM wParam, LPARAM lParam,
                                       IRawElementProviderSimple* provider) override {
@@ -142,29 +161,48 @@ class RecordingCalls : public gui::AccessibilityCalls {
       heldProvider = provider;
       provider->AddRef();
     }
-    Add({"UiaReturnRawElementProvider",
-         static_cast<DWORD>(wParam),
-         window,
-         static_cast<LONG>(lParam),
-         0,
-         provider,
-         IsWindow(window) != FALSE,
-         L"",
-         {}});
-    return 0;
+    Call call = At("UiaReturnRawElementProvider", window);
+    call.event = static_cast<DWORD>(wParam);
+    call.object = static_cast<LONG>(lParam);
+    call.provider = provider;
+    call.wParam = wParam;
+    call.lParam = lParam;
+    Add(std::move(call));
+    // The call that lets go of a window's providers answers 0.
+    return provider ? elementAnswer : 0;
   }
-  void UiaDisconnectProvider(IRawElementProviderSimple* provider) override {
-    Add({"UiaDisconnectProvider", 0, nullptr, 0, 0, provider, false, L"", {}});
+  // As Windows answers: RPC_E_CANTCALLOUT_ININPUTSYNCCALL inside a message
+  // another thread sent; else the next of `disconnectAnswers`, S_OK once
+  // they are used up. `duringDisconnect` runs inside the call.
+  HRESULT UiaDisconnectProvider(IRawElementProviderSimple* provider) override {
+    Call call = At("UiaDisconnectProvider", nullptr);
+    call.provider = provider;
+    call.inSentMessage = (InSendMessageEx(nullptr) & ISMEX_SEND) != 0;
+    const bool refused = call.inSentMessage;
+    Add(std::move(call));
+    if (duringDisconnect) duringDisconnect();
+    if (refused) return RPC_E_CANTCALLOUT_ININPUTSYNCCALL;
+    if (disconnectAnswers.empty()) return S_OK;
+    const HRESULT answer = disconnectAnswers.front();
+    disconnectAnswers.erase(disconnectAnswers.begin());
+    return answer;
   }
   HRESULT SetHwndPropStr(HWND window, DWORD object, DWORD child, const GUID& property,
                          const std::wstring& text) override {
-    Add({"SetHwndPropStr", 0, window, static_cast<LONG>(object), static_cast<LONG>(child), nullptr,
-         IsWindow(window) != FALSE, text, property});
+    Call call = At("SetHwndPropStr", window);
+    call.object = static_cast<LONG>(object);
+    call.child = static_cast<LONG>(child);
+    call.text = text;
+    call.property = property;
+    Add(std::move(call));
     return annotation;
   }
   void ClearHwndProps(HWND window, DWORD object, DWORD child, const GUID& property) override {
-    Add({"ClearHwndProps", 0, window, static_cast<LONG>(object), static_cast<LONG>(child), nullptr,
-         IsWindow(window) != FALSE, L"", property});
+    Call call = At("ClearHwndProps", window);
+    call.object = static_cast<LONG>(object);
+    call.child = static_cast<LONG>(child);
+    call.property = property;
+    Add(std::move(call));
   }
 
   HRESULT StandardObject(HWND window, IAccessible** object) override {
@@ -186,6 +224,14 @@ class RecordingCalls : public gui::AccessibilityCalls {
   LONG standardRole = 0;
   // The panel's UI Automation element as UI Automation would hold it.
   IRawElementProviderSimple* heldProvider = nullptr;
+  // What UiaClientsAreListening answers (Wine 8's: false), and how often
+  // it was asked.
+  bool clientsListening = true;
+  int listeningAsked = 0;
+  // What UiaReturnRawElementProvider answers when handed an element.
+  LRESULT elementAnswer = 0;
+  std::vector<HRESULT> disconnectAnswers;
+  std::function<void()> duringDisconnect;
 
   std::vector<Call> Named(const std::string& what) const {
     std::vector<Call> named;
@@ -202,6 +248,13 @@ class RecordingCalls : public gui::AccessibilityCalls {
   }
 
  private:
+  static Call At(const char* what, HWND window) {
+    Call call;
+    call.what = what;
+    call.window = window;
+    call.windowThere = window && IsWindow(window) != FALSE;
+    return call;
+  }
   void Add(Call call) { calls.push_back(std::move(call)); }
 
   bool hasLiveRegions;

@@ -10,14 +10,18 @@
 
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "gui/controls.h"
 #include "gui/errors.h"
 #include "gui/form.h"
+#include "gui/surface_window.h"
 #include "tests/support/recording_calls.h"
 
 namespace {
@@ -176,5 +180,89 @@ TEST_F(SystemFrames, FailureInAUiAutomationMethodIsItsOutOfMemoryError) {
   form.reset();
   gui::SetAccessibilityCalls(nullptr);
 }
+
+// The guard's two answers: out of memory is E_OUTOFMEMORY, any other
+// failure E_FAIL. Thrown where a client's call reaches the program's own
+// code, the text a live text shows, through each interface.
+
+// A surface whose text fails to be had, as the row says.
+class FailingSource final : public gui::SurfaceSource {
+ public:
+  void PaintSurface(HDC dc, int x, int y) override {
+    const RECT all{x, y, x + 296, y + 55};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  std::string SurfaceText() const override {
+    if (fail) fail();
+    return "Tvoje BMI skóre je ";
+  }
+
+  std::function<void()> fail;
+};
+
+struct GuardCase {
+  const char* why;
+  void (*fail)();
+  HRESULT expected;
+};
+
+void PrintTo(const GuardCase& row, std::ostream* out) { *out << row.why; }
+
+class GuardedMethods : public SystemFrames, public ::testing::WithParamInterface<GuardCase> {};
+
+// The stand-in in force for one scope.
+class CallsInForce {
+ public:
+  explicit CallsInForce(gui::AccessibilityCalls& calls) { gui::SetAccessibilityCalls(&calls); }
+  ~CallsInForce() { gui::SetAccessibilityCalls(nullptr); }
+  CallsInForce(const CallsInForce&) = delete;
+  CallsInForce& operator=(const CallsInForce&) = delete;
+};
+
+TEST_P(GuardedMethods, AFailureInsideIsTheDocumentedError) {
+  testing_support::RecordingCalls calls(true);
+  const CallsInForce inForce(calls);
+  FailingSource source;
+  gui::SurfaceWindow surface(source, form->Handle(), RECT{16, 337, 312, 392});
+  IAccessible* object = nullptr;
+  ASSERT_EQ(
+      AccessibleObjectFromWindow(surface.Handle(), OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&object)),
+      S_OK);
+  SendMessageW(surface.Handle(), WM_GETOBJECT, 0, gui::kUiaRootObjectId);
+  IRawElementProviderSimple* element = calls.heldProvider;
+  ASSERT_NE(element, nullptr);
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+
+  source.fail = GetParam().fail;
+  BSTR name = reinterpret_cast<BSTR>(&self);  // anything but null: the method must empty it
+  EXPECT_EQ(object->get_accName(self, &name), GetParam().expected) << "IAccessible";
+  EXPECT_EQ(name, nullptr);
+  VARIANT value{};
+  value.vt = VT_I4;  // anything but empty: the method must empty it
+  EXPECT_EQ(element->GetPropertyValue(gui::kUiaNamePropertyId, &value), GetParam().expected)
+      << "IRawElementProviderSimple";
+  EXPECT_EQ(value.vt, VT_EMPTY);
+  source.fail = nullptr;
+  EXPECT_TRUE(failures.empty()) << "a screen reader's failed question is not the user's failure";
+
+  // Nothing is left broken: the same question is answered now.
+  ASSERT_EQ(object->get_accName(self, &name), S_OK);
+  EXPECT_STREQ(name, L"Tvoje BMI skóre je ");
+  SysFreeString(name);
+  object->Release();
+}
+
+const GuardCase kGuardCases[] = {
+    {"out_of_memory", [] { throw std::bad_alloc(); }, E_OUTOFMEMORY},
+    // As Widen throws where the system cannot convert a text.
+    {"failed_system_call", [] { throw gui::Win32Error("MultiByteToWideChar", ERROR_NO_UNICODE_TRANSLATION); }, E_FAIL},
+    // As a string throws when asked for more than it can hold.
+    {"standard_library_failure", [] { throw std::length_error("basic_string::_M_create"); }, E_FAIL},
+};
+
+INSTANTIATE_TEST_SUITE_P(Failures, GuardedMethods, ::testing::ValuesIn(kGuardCases),
+                         [](const ::testing::TestParamInfo<GuardCase>& row) { return std::string(row.param.why); });
 
 }  // namespace

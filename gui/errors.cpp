@@ -12,16 +12,6 @@ std::function<void(std::exception_ptr)>& FailureHandler() {
   return handler;
 }
 
-std::function<void(TForm&)>& MutableCloseHandler() {
-  static std::function<void(TForm&)> handler;
-  return handler;
-}
-
-std::function<void(TForm&)>& MutableMinimizeHandler() {
-  static std::function<void(TForm&)> handler;
-  return handler;
-}
-
 }  // namespace
 
 Win32Error::Win32Error(const char* function, DWORD error)
@@ -48,14 +38,5 @@ void DeliverCurrentFailure() noexcept {
     std::terminate();
   }
 }
-
-void SetCloseHandler(std::function<void(TForm&)> handler) { MutableCloseHandler() = std::move(handler); }
-
-void SetMinimizeHandler(std::function<void(TForm&)> handler) { MutableMinimizeHandler() = std::move(handler); }
-
-namespace detail {
-const std::function<void(TForm&)>& CloseHandler() { return MutableCloseHandler(); }
-const std::function<void(TForm&)>& MinimizeHandler() { return MutableMinimizeHandler(); }
-}  // namespace detail
 
 }  // namespace gui

@@ -1,5 +1,5 @@
-// The layer's own failures and the process-wide hooks through which it hands
-// failures and requests to the application.
+// The layer's own failures, and the process-wide hook through which it hands
+// every failure it catches to the application.
 #pragma once
 
 #include "win32.h"
@@ -12,8 +12,6 @@
 #include "layout_error.h"
 
 namespace gui {
-
-class TForm;
 
 // A Win32 call that failed; `Code()` is GetLastError() right after the call.
 class Win32Error : public base::Exception {
@@ -65,20 +63,5 @@ void Deliver(Action&& action) noexcept {
     DeliverCurrentFailure();
   }
 }
-
-// What `TForm::Close` does: the application decides (the main form ends the
-// program). Without a handler Close hides the form.
-void SetCloseHandler(std::function<void(TForm&)> handler);
-
-// What minimising a form does (its minimise box, the system menu, Win+Down:
-// SC_MINIMIZE, before the form changes): the application decides. Without a
-// handler the form minimises itself. A form minimised another way
-// (ShowWindow) calls the handler once it is minimised.
-void SetMinimizeHandler(std::function<void(TForm&)> handler);
-
-namespace detail {
-const std::function<void(TForm&)>& CloseHandler();
-const std::function<void(TForm&)>& MinimizeHandler();
-}  // namespace detail
 
 }  // namespace gui

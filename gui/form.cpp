@@ -18,7 +18,21 @@ namespace {
 constexpr wchar_t kFormClass[] = L"gui.TForm";
 constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
+std::function<void(TForm&)>& CloseHandler() {
+  static std::function<void(TForm&)> handler;
+  return handler;
+}
+
+std::function<void(TForm&)>& MinimizeHandler() {
+  static std::function<void(TForm&)> handler;
+  return handler;
+}
+
 }  // namespace
+
+void SetCloseHandler(std::function<void(TForm&)> handler) { CloseHandler() = std::move(handler); }
+
+void SetMinimizeHandler(std::function<void(TForm&)> handler) { MinimizeHandler() = std::move(handler); }
 
 ATOM TForm::WindowClass() {
   static const ATOM atom = [] {
@@ -200,7 +214,7 @@ void TForm::Show() {
 }
 
 void TForm::Close() {
-  if (const auto& handler = detail::CloseHandler()) {
+  if (const auto& handler = CloseHandler()) {
     handler(*this);
   } else {
     ShowWindow(Handle(), SW_HIDE);
@@ -245,7 +259,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 bool TForm::OnSysCommand(WPARAM command) {
   if ((command & 0xFFF0) != SC_MINIMIZE) return false;
-  const auto& handler = detail::MinimizeHandler();
+  const auto& handler = MinimizeHandler();
   if (!handler) return false;
   handler(*this);
   return true;
@@ -259,7 +273,7 @@ void TForm::OnWindowPosChanged() {
   const bool minimized = nowIconic && !iconic;
   iconic = nowIconic;
   if (!minimized) return;
-  if (const auto& handler = detail::MinimizeHandler()) handler(*this);
+  if (const auto& handler = MinimizeHandler()) handler(*this);
 }
 
 void TForm::OnPaint() {

@@ -149,4 +149,14 @@ class TForm : public BaseWindow, public TObject, public AccessibleContainer {
   int formLayoutLine = 0;
 };
 
+// What `TForm::Close` does: the application decides (the main form ends the
+// program). Without a handler Close hides the form.
+void SetCloseHandler(std::function<void(TForm&)> handler);
+
+// What minimising a form does (its minimise box, the system menu, Win+Down:
+// SC_MINIMIZE, before the form changes): the application decides. Without a
+// handler the form minimises itself. A form minimised another way
+// (ShowWindow) calls the handler once it is minimised.
+void SetMinimizeHandler(std::function<void(TForm&)> handler);
+
 }  // namespace gui

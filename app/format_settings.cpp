@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "bmi/extended.h"
-
 namespace app {
 namespace {
 
@@ -33,15 +31,5 @@ bmi::TFormatSettings ReadFormatSettings(LCID locale) {
 }
 
 void GetFormatSettings() { bmi::DefaultFormatSettings = ReadFormatSettings(GetThreadLocale()); }
-
-void InitializeRuntime() {
-  bmi::InitializeFloatingPoint();
-  SetThreadLocale(GetUserDefaultLCID());
-  // System calls may leave the x87 unit otherwise than they found it; the
-  // program's environment is loaded again before anything is computed.
-  GetACP();
-  bmi::InitializeFloatingPoint();
-  GetFormatSettings();
-}
 
 }  // namespace app

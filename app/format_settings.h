@@ -1,5 +1,5 @@
-// The run-time's start-up: the floating-point environment, the thread locale
-// and the number separators read from it.
+// The number separators of the thread's locale, read at start-up
+// (runtime_start.*) and again on a change of the system's settings.
 #pragma once
 
 #include "gui/win32.h"
@@ -7,11 +7,6 @@
 #include "bmi/number_text.h"
 
 namespace app {
-
-// In this order: the floating-point unit cleared and loaded with the
-// program's control word; the thread locale set to the user's default; the
-// separators read. Run before any window exists.
-void InitializeRuntime();
 
 // Fills bmi::DefaultFormatSettings from the thread's locale. Run at start-up
 // and again whenever the system announces a change of settings.

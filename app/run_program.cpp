@@ -2,7 +2,7 @@
 // top-level failure handler around it, the shutdown after it.
 #include "app/application.h"
 
-#include "app/format_settings.h"
+#include "app/runtime_start.h"
 #include "gui/errors.h"
 
 namespace app {

@@ -22,6 +22,7 @@
 #include "app/application.h"
 #include "app/format_settings.h"
 #include "app/report_dialog.h"
+#include "app/runtime_start.h"
 #include "base/base.h"
 #include "bmi/failures.h"
 #include "bmi/number_text.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/format_settings.h"
+#include "app/runtime_start.h"
 #include "bmi/evaluation.h"
 #include "bmi/number_text.h"
 

@@ -8,7 +8,7 @@
 
 #include "control_builder.h"
 #include "layout_reader.h"
-#include "picture.h"
+#include "resource_data.h"
 #include "text.h"
 
 namespace gui {

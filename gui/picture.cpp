@@ -9,7 +9,7 @@
 
 #include "errors.h"
 #include "handles.h"
-#include "text.h"
+#include "resource_data.h"
 
 namespace gui {
 
@@ -23,16 +23,6 @@ void CheckImaging(const char* function, Call&& call) {
 }
 
 }  // namespace
-
-std::string_view FindResourceData(std::string_view name, const wchar_t* type) {
-  const HMODULE module = GetModuleHandleW(nullptr);
-  const std::wstring wideName = Widen(name);
-  const HRSRC info = FindResourceW(module, wideName.c_str(), type);
-  if (!info) return {};
-  const HGLOBAL loaded = Check(LoadResource(module, info), "LoadResource");
-  const void* data = Check(LockResource(loaded), "LockResource");
-  return {static_cast<const char*>(data), SizeofResource(module, info)};
-}
 
 TPicture LoadJpegResource(std::string_view name, const Scale& scale) {
   const std::string_view data = FindResourceData(name, MAKEINTRESOURCEW(10) /* RT_RCDATA */);

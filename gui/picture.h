@@ -23,8 +23,4 @@ struct TPicture {
 // call, Code() is the HRESULT).
 TPicture LoadJpegResource(std::string_view name, const Scale& scale = {});
 
-// The raw bytes of a resource of the program, or an empty view when there is
-// no such resource.
-std::string_view FindResourceData(std::string_view name, const wchar_t* type);
-
 }  // namespace gui

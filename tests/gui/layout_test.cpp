@@ -11,7 +11,7 @@
 #include "gui/errors.h"
 #include "gui/form.h"
 #include "gui/layout_reader.h"
-#include "gui/picture.h"
+#include "gui/resource_data.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "gui/controls.h"
 #include "gui/form.h"
 #include "gui/picture.h"
+#include "gui/resource_data.h"
 #include "tests/support/placed.h"
 #include "tests/support/test_surface.h"
 

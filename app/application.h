@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/application_window.h"
 #include "bmi/failures.h"
-#include "gui/base_window.h"
 #include "gui/form.h"
 
 namespace app {
@@ -22,28 +22,6 @@ namespace app {
 class EAbort : public base::Exception {
  public:
   using base::Exception::Exception;
-};
-
-class TApplication;
-
-// The hidden window that carries the task-bar button, with the program's
-// caption and icon; the forms it owns get no button of their own. Its
-// messages are the application's.
-class ApplicationWindow : public gui::BaseWindow {
- public:
-  ApplicationWindow(TApplication& owner, const std::string& title, HICON icon, HICON smallIcon);
-
- private:
-  static ATOM WindowClass(HICON icon, HICON smallIcon);
-  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-  void OnClose();
-  bool OnSysCommand(WPARAM command);
-  void OnActivate(bool active);
-  void OnActivateMainForm();
-  void OnWindowPosChanged();
-  void OnSettingChange();
-
-  TApplication& application;
 };
 
 class TApplication {

@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "app/format_settings.h"
+#include "gui/private_messages.h"
 #include "gui/text.h"
 
 namespace app {
@@ -68,10 +69,10 @@ LRESULT ApplicationWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPa
     case WM_ACTIVATE:
       OnActivate(LOWORD(wParam) != WA_INACTIVE);
       break;
-    case kActivateMainForm:
+    case gui::kActivateMainForm:
       OnActivateMainForm();
       return 0;
-    case kShowHiddenWindows:
+    case gui::kShowHiddenWindows:
       application.ShowHiddenWindows();
       return 0;
     case WM_WINDOWPOSCHANGED:
@@ -110,7 +111,7 @@ bool ApplicationWindow::OnSysCommand(WPARAM command) {
 void ApplicationWindow::OnActivate(bool active) {
   // Activated through its button or Alt+Tab while the forms show: the main
   // form takes over, once this activation is done.
-  if (active && !IsIconic(Handle())) PostMessageW(Handle(), kActivateMainForm, 0, 0);
+  if (active && !IsIconic(Handle())) PostMessageW(Handle(), gui::kActivateMainForm, 0, 0);
 }
 
 void ApplicationWindow::OnActivateMainForm() {

@@ -1,5 +1,5 @@
-// The hidden window that carries the task-bar button: the window, the
-// messages posted to it, and the program's icons.
+// The hidden window that carries the task-bar button, and the program's
+// icons. The messages it posts to itself are in gui/private_messages.h.
 #pragma once
 
 #include "gui/win32.h"
@@ -31,13 +31,6 @@ class ApplicationWindow : public gui::BaseWindow {
 
   TApplication& application;
 };
-
-// Posted to the application window when it is activated while the forms are
-// shown: the activation goes on to the main form.
-inline constexpr UINT kActivateMainForm = WM_APP + 1;
-// Posted when the window is restored: the hidden windows show once the
-// restore, with the activation it brings, is done.
-inline constexpr UINT kShowHiddenWindows = WM_APP + 2;
 
 // The program's icon at the system's size for a place: big for the task bar
 // and Alt+Tab, small for the title bar. Shared: never destroyed. Null when

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/application_window.h"
 #include "app/thread_windows.h"
+#include "gui/private_messages.h"
 
 namespace app {
 
@@ -31,7 +31,7 @@ void TApplication::ButtonWindowStateChanged(bool nowMinimized) {
   if (nowMinimized == minimized) return;
   minimized = nowMinimized;
   if (!minimized) {
-    PostMessageW(Handle(), kShowHiddenWindows, 0, 0);
+    PostMessageW(Handle(), gui::kShowHiddenWindows, 0, 0);
     return;
   }
   // Top first, as the system lists them. A report is among them: it hides

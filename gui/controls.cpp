@@ -7,6 +7,7 @@
 
 #include "command.h"
 #include "errors.h"
+#include "private_messages.h"
 #include "text.h"
 
 namespace gui {

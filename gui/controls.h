@@ -208,10 +208,6 @@ class TWinControl : public BaseWindow, public TControl {
   // Enter pressed while the control has the focus.
   virtual void EnterPressed() {}
 
-  // The message in which the form hands a control the WM_COMMAND
-  // notification its window sent (wParam and lParam as they came).
-  static constexpr UINT kReflectedCommand = WM_APP + 0x200;
-
  protected:
   // The control's window, of the system class `className`.
   void CreateWindowHandle(const wchar_t* className, DWORD style, DWORD exStyle, std::string_view text);

@@ -8,6 +8,7 @@
 
 #include "control_builder.h"
 #include "layout_reader.h"
+#include "private_messages.h"
 #include "resource_data.h"
 #include "text.h"
 
@@ -290,7 +291,7 @@ void TForm::OnCommand(WPARAM wParam, HWND control) {
   // notifications on the same path as its messages.
   for (TWinControl* windowed : windowedControls) {
     if (windowed->Handle() == control) {
-      SendMessageW(control, TWinControl::kReflectedCommand, wParam, reinterpret_cast<LPARAM>(control));
+      SendMessageW(control, kReflectedCommand, wParam, reinterpret_cast<LPARAM>(control));
       return;
     }
   }

@@ -5,6 +5,7 @@
 #include "command.h"
 #include "errors.h"
 #include "handles.h"
+#include "private_messages.h"
 #include "text.h"
 
 namespace gui {
@@ -12,8 +13,6 @@ namespace gui {
 namespace {
 
 constexpr wchar_t kSurfaceClass[] = L"gui.Surface";
-// Posted once per run of changes; handled when the loop gets back here.
-constexpr UINT kAnnounceMessage = WM_APP + 1;
 
 }  // namespace
 
@@ -57,7 +56,7 @@ void SurfaceWindow::CommandCompleted() noexcept {
 }
 
 void SurfaceWindow::PostAnnouncement() noexcept {
-  if (!announcementPending) announcementPending = PostMessageW(Handle(), kAnnounceMessage, 0, 0) != FALSE;
+  if (!announcementPending) announcementPending = PostMessageW(Handle(), kAnnounceSurfaceText, 0, 0) != FALSE;
 }
 
 std::wstring SurfaceWindow::ShownText() const {
@@ -75,7 +74,7 @@ LRESULT SurfaceWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETOBJECT:
       if (const LRESULT answer = OnGetObject(wParam, lParam)) return answer;
       break;
-    case kAnnounceMessage:
+    case kAnnounceSurfaceText:
       announcementPending = false;
       Announce();
       return 0;

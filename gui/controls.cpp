@@ -319,11 +319,11 @@ void TRadioButton::SetChecked(bool value) {
   if (value && group) {
     group->Choose(*this);
   } else {
-    Show(value);
+    ShowChecked(value);
   }
 }
 
-void TRadioButton::Show(bool value) {
+void TRadioButton::ShowChecked(bool value) {
   checked = value;
   // Windows' convention for a group of radio buttons: the chosen one is the
   // group's tab stop, so Tab reaches the choice; none is before a choice.
@@ -343,9 +343,9 @@ void TRadioButton::Notify(WORD code) {
 
 void RadioGroup::Choose(TRadioButton& chosen) {
   for (TRadioButton* member : members) {
-    if (member != &chosen) member->Show(false);
+    if (member != &chosen) member->ShowChecked(false);
   }
-  chosen.Show(true);
+  chosen.ShowChecked(true);
 }
 
 }  // namespace gui

@@ -296,8 +296,9 @@ class TRadioButton : public TWinControl {
   void Notify(WORD code) override;
 
  private:
-  // Without the group's others: the group clears them.
-  void Show(bool value);
+  // Sets this button's mark, and its tab stop with it, without the group's
+  // others: the group clears them.
+  void ShowChecked(bool value);
   friend class RadioGroup;
 
   std::string caption;

@@ -96,7 +96,6 @@ class TApplication {
   // Initialize and after the shutdown).
   HWND Handle() const noexcept { return buttonWindow ? buttonWindow->Handle() : nullptr; }
 
-  bool AppInitialized() const noexcept { return appInitialized; }
   bool AppNoExceptionMessages() const noexcept { return appNoExceptionMessages; }
 
   // Frees the forms, the last made first, then the application window.

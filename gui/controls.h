@@ -314,7 +314,6 @@ class TRadioButton : public TWinControl {
 class RadioGroup {
  public:
   void Add(TRadioButton& member) { members.push_back(&member); }
-  const std::vector<TRadioButton*>& Members() const noexcept { return members; }
   // `chosen` is checked; every other member is cleared.
   void Choose(TRadioButton& chosen);
   void Clear() noexcept { members.clear(); }

@@ -45,13 +45,9 @@ class TForm : public BaseWindow, public TObject, public AccessibleContainer {
   TForm& operator=(const TForm&) = delete;
 
   const std::string& Caption() const noexcept { return caption; }
-  // The form's font, the system's message font; owned by the form.
-  HFONT FontHandle() const noexcept { return font.Get(); }
 
   // The controls in layout order, which is also their painting order.
   const std::vector<std::unique_ptr<TControl>>& Controls() const noexcept { return controls; }
-  // The radio buttons among them: one group, the form's.
-  const std::vector<TRadioButton*>& RadioButtons() const noexcept { return radioGroup.Members(); }
 
   std::vector<const AccessibleElement*> AccessibleElements() const override;
 

@@ -33,6 +33,11 @@ class TApplication {
   std::string Title;               // empty: the executable's name stands for it
   gui::TForm* MainForm = nullptr;  // owned through the components
   bool ShowMainForm = true;
+  // On: a failure that escapes a handler is caught where the layer
+  // delivered the message and reported, and the program goes on; off, it
+  // ends the program as a failure that nothing caught. Its value when
+  // RunProgram starts also decides whether the application reports a failure
+  // that nothing caught before the program ends.
   bool CaptureExceptions = true;
   bool StopOnException = false;
   bool Terminated = false;
@@ -167,8 +172,9 @@ extern int ExitCode;
 
 // Runs the main routine under the run time's top-level failure handler:
 // start-up of the floating-point environment and the locale before it, the
-// shutdown after it. A failure that nothing else caught is reported, then
-// the program ends with exit code 217.
+// shutdown after it. A failure that nothing else caught is reported (when
+// CaptureExceptions was on at the start), then the program ends with exit
+// code 217.
 int RunProgram(void (*mainRoutine)());
 
 template <class Form>

@@ -1,5 +1,6 @@
 // The application object inside the test process: the separators re-read on
 // a change of settings, the report's text and the plain report dialog.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "gui/win32.h"
@@ -391,6 +392,59 @@ TEST(HaltingDeathTest, AStartUpFailureThatIsNotReportedEndsWith217) {
 
 TEST(HaltingDeathTest, AMainRoutineThatEndsGivesZero) {
   EXPECT_EXIT(std::exit(app::RunProgram([] {})), ::testing::ExitedWithCode(0), "");
+}
+
+// CaptureExceptions decides two things: whether a failure that escapes a
+// handler is caught where the layer delivered it (gui::Deliver, as for every
+// message and callback), and, by its value at start-up, whether the
+// application reports a failure that nothing caught. Turned off, a failure
+// ends the program, so each row runs in a child process. OnException stands
+// in for the report and says on the error output that it ran.
+TEST(CaptureExceptionsDeathTest, OnCaughtAndReportedOffEndsTheProgramWith217) {
+  enum class Off { kNever, kAtStartUp, kAfterStartUp };
+  enum class Fails { kInAHandler, kInTheMainRoutine };
+  constexpr int kWentOn = 4;  // the main routine went on after the failure
+  const struct {
+    Off off;
+    Fails fails;
+    int exitCode;
+    bool reported;
+    const char* why;
+  } rows[] = {
+      {Off::kNever, Fails::kInAHandler, kWentOn, true, "on: caught where delivered, reported, the program goes on"},
+      {Off::kAtStartUp, Fails::kInAHandler, 217, false,
+       "off: nothing catches it, and the application is not the run time's handler"},
+      {Off::kAfterStartUp, Fails::kInAHandler, 217, true,
+       "off after start-up: not caught where delivered; the application, the run time's handler since start-up, "
+       "reports it before the end"},
+      {Off::kNever, Fails::kInTheMainRoutine, 217, true, "on: the application reports what nothing caught"},
+      {Off::kAtStartUp, Fails::kInTheMainRoutine, 217, false, "off at start-up: the run time ends it unreported"},
+  };
+  static Fails fails;
+  static Off off;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    fails = row.fails;
+    off = row.off;
+    const ::testing::Matcher<const std::string&> output =
+        row.reported ? ::testing::Matcher<const std::string&>(::testing::HasSubstr("OnException ran"))
+                     : ::testing::Matcher<const std::string&>(::testing::Not(::testing::HasSubstr("OnException ran")));
+    EXPECT_EXIT(
+        {
+          app::Application.CaptureExceptions = off != Off::kAtStartUp;
+          app::Application.OnException = [](std::exception_ptr) {
+            std::fputs("OnException ran\n", stderr);
+            std::fflush(stderr);
+          };
+          std::exit(app::RunProgram([] {
+            if (off == Off::kAfterStartUp) app::Application.CaptureExceptions = false;
+            if (fails == Fails::kInTheMainRoutine) throw bmi::EDivByZero();
+            gui::Deliver([] { throw bmi::EDivByZero(); });
+            std::exit(kWentOn);
+          }));
+        },
+        ::testing::ExitedWithCode(row.exitCode), output);
+  }
 }
 
 TEST(SessionEnd, LoggingOffIsAlwaysAgreedTo) {

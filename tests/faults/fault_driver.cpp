@@ -54,7 +54,7 @@
 #include <vector>
 
 #include "../e2e/panels.h"
-#include "tests/support/object_count.h"
+#include "tests/outside/process_objects.h"
 
 namespace {
 
@@ -552,7 +552,7 @@ class Session {
   Counts Measure() {
     const Timed timed(spentMeasuring);
     Counts counts;
-    counts.handles = static_cast<long>(testing_support::KernelHandleCount(process));
+    counts.handles = static_cast<long>(outside::KernelHandleCount(process));
     // Counting by probing Wine's tables takes long under emulation.
     counts.gdi = static_cast<long>(Ask(kGdi, 0, kMeasureMs).value_or(-1));
     counts.user = static_cast<long>(Ask(kUser, 0, kMeasureMs).value_or(-1));

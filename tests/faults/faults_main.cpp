@@ -2,6 +2,7 @@
 // the walk's questions (tests/faults/fault_driver.cpp) through one registered
 // message to the main window:
 //   wParam 0, 1, 2: live GDI objects, USER objects, window DCs in use
+//   (testing_support::CountQuestion)
 //   wParam 3: acquisitions passed so far; 4: the first that was made to fail
 //   wParam 5 (posted): lParam is noted as the last step marker; 6: that marker,
 //   or 0 while messages posted after it or repaints are still to come
@@ -39,11 +40,9 @@ LRESULT CALLBACK Answer(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
   if (message == static_cast<UINT>(faultsMessage)) {
     switch (wParam) {
       case 0:
-        return static_cast<LRESULT>(testing_support::GdiObjectCount());
       case 1:
-        return static_cast<LRESULT>(testing_support::UserObjectCount());
       case 2:
-        return static_cast<LRESULT>(testing_support::WindowDcsInUse());
+        return static_cast<LRESULT>(testing_support::CountAsked(static_cast<testing_support::CountQuestion>(wParam)));
       case 3:
         return static_cast<LRESULT>(faults::Passed());
       case 4:

@@ -2,8 +2,8 @@
 // lets the soak driver ask the running program how many GDI and USER objects
 // it holds (Wine's GetGuiResources answers 0 to an outside asker too). The
 // main window answers the registered message kLiveObjectsMessage with the
-// count of GDI objects for wParam 0, of USER objects for wParam 1 and of
-// window DCs in use for wParam 2. Wine's cache of window DCs is grown before
+// count that wParam asks for (testing_support::CountQuestion: GDI objects,
+// USER objects, window DCs in use). Wine's cache of window DCs is grown before
 // the window shows, so that the GDI count does not follow it.
 #include "gui/win32.h"
 
@@ -20,14 +20,7 @@ constexpr wchar_t kLiveObjectsMessage[] = L"bmi-kalkulacka soak: live objects";
 LRESULT CALLBACK AnswerLiveObjects(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                    DWORD_PTR liveObjects) {
   if (message == static_cast<UINT>(liveObjects)) {
-    switch (wParam) {
-      case 0:
-        return static_cast<LRESULT>(testing_support::GdiObjectCount());
-      case 1:
-        return static_cast<LRESULT>(testing_support::UserObjectCount());
-      default:
-        return static_cast<LRESULT>(testing_support::WindowDcsInUse());
-    }
+    return static_cast<LRESULT>(testing_support::CountAsked(static_cast<testing_support::CountQuestion>(wParam)));
   }
   return DefSubclassProc(window, message, wParam, lParam);
 }

@@ -9,21 +9,21 @@
 // The last line is "soak: N cycles, handles +H, gdi +G, user +U, window DCs
 // +D, private bytes +P%". Exit code 0 when every round did what it should, no count grew
 // and the private bytes grew by at most the limit (1 % unless given).
-#include "../e2e/harness.h"
+#include "tests/e2e/harness.h"
 
-#include "tests/support/test_win32.h"
-
-#include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
-#include <stdexcept>
+#include <optional>
 #include <string>
 
-#include "../e2e/panels.h"
-#include "tests/support/object_count.h"
+#include "tests/e2e/panels.h"
+#include "tests/outside/failure.h"
+#include "tests/outside/found_windows.h"
+#include "tests/outside/process_objects.h"
+#include "tests/outside/texts.h"
+#include "tests/outside/waiting.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ constexpr DWORD kDeadlineMs = 20000;
 constexpr DWORD kPollMs = 5;
 constexpr wchar_t kLiveObjectsMessage[] = L"bmi-kalkulacka soak: live objects";
 
-[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
+using outside::Fail;
+using outside::ObjectCounts;
 
 // Valid inputs whose results are known: each row's score and advice line.
 struct Round {
@@ -54,38 +55,15 @@ const Round kRounds[] = {
     {"Ľubo", "160", "200", true, "40", "Máš veľkú obezitu ,Ľubo , musíš schudnúť."},
 };
 
+// What the soak watches: the objects, and the private bytes.
 struct Counts {
-  unsigned long handles = 0;
-  unsigned long gdi = 0;
-  unsigned long user = 0;
-  unsigned long windowDcs = 0;
+  ObjectCounts objects;
   unsigned long long privateBytes = 0;
 };
 
-// Committed memory private to the process. Wine answers 0 for PrivateUsage,
-// so there it is summed from the process's address space.
-unsigned long long PrivateBytes(HANDLE process) {
-  PROCESS_MEMORY_COUNTERS_EX counters{};
-  counters.cb = sizeof counters;
-  if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters) &&
-      counters.PrivateUsage != 0) {
-    return counters.PrivateUsage;
-  }
-  unsigned long long total = 0;
-  MEMORY_BASIC_INFORMATION region{};
-  const char* address = nullptr;
-  while (VirtualQueryEx(process, address, &region, sizeof region) == sizeof region) {
-    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
-    const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
-    if (next <= address) break;
-    address = next;
-  }
-  return total;
-}
-
 class Soak {
  public:
-  Soak() : program(Options()) {
+  Soak() : program(Options()), process(outside::OpenForCounting(program.ProcessId())) {
     liveObjects = RegisterWindowMessageW(kLiveObjectsMessage);
     if (!liveObjects) Fail("RegisterWindowMessageW failed");
     edit1 = program.Control("Edit1");
@@ -95,10 +73,7 @@ class Soak {
     button3 = program.Control("Button3");
     radio1 = program.Control("RadioButton1");
     radio2 = program.Control("RadioButton2");
-    process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, program.ProcessId());
-    if (!process) Fail("OpenProcess failed (error " + std::to_string(GetLastError()) + ")");
   }
-  ~Soak() { CloseHandle(process); }
   Soak(const Soak&) = delete;
   Soak& operator=(const Soak&) = delete;
 
@@ -129,23 +104,17 @@ class Soak {
   Counts Measure() {
     program.Settle();
     Counts counts;
-    counts.handles = testing_support::KernelHandleCount(process);
-    counts.gdi = Ask(0);
-    counts.user = Ask(1);
-    counts.windowDcs = Ask(2);
-    counts.privateBytes = PrivateBytes(process);
+    counts.objects = outside::CountObjects(process.Get(), [this](testing_support::CountQuestion question) {
+      return std::optional<LRESULT>(Send(program.MainWindow(), liveObjects, static_cast<WPARAM>(question)));
+    });
+    counts.privateBytes = outside::PrivateBytes(process.Get());
     return counts;
   }
 
  private:
   static e2e::LaunchOptions Options() {
     e2e::LaunchOptions options;
-    // The build names a Unix path when it runs on Linux; under Wine that
-    // file is on drive Z:.
-    std::wstring path = e2e::Widen(BMI_SOAK_PROGRAM);
-    if (!path.empty() && path.front() == L'/') path = L"Z:" + path;
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    options.program = path;
+    options.program = outside::WindowsPath(BMI_SOAK_PROGRAM);
     return options;
   }
 
@@ -157,21 +126,20 @@ class Soak {
   }
 
   LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, kDeadlineMs, &result)) {
-      Alive();
-      Fail("the program did not answer message " + std::to_string(message) + " to " + program.Describe(window) +
-           " within " + std::to_string(kDeadlineMs / 1000) + " s");
-    }
-    return static_cast<LRESULT>(result);
+    const std::optional<LRESULT> answer = outside::SendWithin(window, message, wParam, lParam, kDeadlineMs);
+    if (!answer) NoAnswer(window, message);
+    return *answer;
   }
 
   void SetText(HWND edit, const std::string& text) {
-    const std::wstring wide = e2e::Widen(text);
-    Send(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    if (!outside::SetTextWithin(edit, text, kDeadlineMs)) NoAnswer(edit, WM_SETTEXT);
   }
 
-  unsigned long Ask(WPARAM kind) { return static_cast<unsigned long>(Send(program.MainWindow(), liveObjects, kind)); }
+  [[noreturn]] void NoAnswer(HWND window, UINT message) {
+    Alive();
+    Fail("the program did not answer message " + std::to_string(message) + " to " + program.Describe(window) +
+         " within " + std::to_string(kDeadlineMs / 1000) + " s");
+  }
 
   void ExpectPanel(const e2e::Picture& expected, const std::string& what) {
     const auto same = program.PanelShows(expected, "soak");
@@ -190,27 +158,26 @@ class Soak {
     const HWND ok = program.ChildButton(report, "OK");
     if (!ok) Fail("the report has no OK button; " + program.Seen());
     if (!PostMessageW(ok, BM_CLICK, 0, 0)) Fail("PostMessageW(BM_CLICK) to OK failed");
-    const ULONGLONG deadline = GetTickCount64() + kDeadlineMs;
     // Gone, not only hidden: its dialog loop runs until just before then.
-    while (IsWindow(report)) {
-      Alive();
-      if (GetTickCount64() > deadline) Fail("the report stayed after OK; " + program.Seen());
-      Sleep(kPollMs);
-    }
+    const bool gone = outside::WaitUntil(
+        [&] {
+          Alive();
+          return !IsWindow(report);
+        },
+        kDeadlineMs, kPollMs);
+    if (!gone) Fail("the report stayed after OK; " + program.Seen());
     Send(button3, BM_CLICK);
   }
 
   e2e::Program program;
+  outside::OwnedHandle process;
   UINT liveObjects = 0;
-  HANDLE process = nullptr;
   HWND edit1, edit2, edit3, button1, button3, radio1, radio2;
 };
 
-std::string Signed(long long value) { return (value >= 0 ? "+" : "") + std::to_string(value); }
-
 void PrintCounts(const char* when, const Counts& counts) {
-  std::printf("soak: %s: handles %lu, gdi %lu, user %lu, window DCs %lu, private bytes %llu\n", when, counts.handles,
-              counts.gdi, counts.user, counts.windowDcs, counts.privateBytes);
+  std::printf("soak: %s: %s, private bytes %llu\n", when, outside::Describe(counts.objects).c_str(),
+              counts.privateBytes);
 }
 
 }  // namespace
@@ -243,17 +210,14 @@ int wmain(int argc, wchar_t** argv) {
     PrintCounts("at the end", after);
     std::printf("soak: %d cycles in %.0f s, %.1f ms per cycle\n", cycles, seconds, seconds * 1000 / cycles);
 
-    const long long handles = static_cast<long long>(after.handles) - static_cast<long long>(before.handles);
-    const long long gdi = static_cast<long long>(after.gdi) - static_cast<long long>(before.gdi);
-    const long long user = static_cast<long long>(after.user) - static_cast<long long>(before.user);
-    const long long windowDcs = static_cast<long long>(after.windowDcs) - static_cast<long long>(before.windowDcs);
+    const ObjectCounts change = after.objects - before.objects;
     const double privatePercent = 100.0 *
                                   (static_cast<double>(after.privateBytes) - static_cast<double>(before.privateBytes)) /
                                   static_cast<double>(before.privateBytes);
-    std::printf("soak: %d cycles, handles %s, gdi %s, user %s, window DCs %s, private bytes %s%.2f%%\n", cycles,
-                Signed(handles).c_str(), Signed(gdi).c_str(), Signed(user).c_str(), Signed(windowDcs).c_str(),
+    std::printf("soak: %d cycles, %s, private bytes %s%.2f%%\n", cycles, outside::DescribeChange(change).c_str(),
                 privatePercent >= 0 ? "+" : "", privatePercent);
-    const bool grew = handles > 0 || gdi > 0 || user > 0 || windowDcs > 0 || privatePercent > privateLimit;
+    bool grew = privatePercent > privateLimit;
+    for (const outside::CountKind& kind : outside::kCountKinds) grew = grew || change.*kind.member > 0;
     return grew ? 1 : 0;
   } catch (const std::exception& failure) {
     std::printf("soak: failed: %s\n", failure.what());

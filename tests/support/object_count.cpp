@@ -2,10 +2,7 @@
 
 #include "gui/win32.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <vector>
 
 #include "gui/errors.h"
 #include "gui/handles.h"
@@ -87,82 +84,7 @@ unsigned long WindowsOfProcess() {
   return windows.count;
 }
 
-// One entry of the system's handle table as NtQuerySystemInformation gives
-// it for SystemExtendedHandleInformation: the owning process and the value.
-struct HandleTableEntry {
-  void* object;
-  ULONG_PTR processId;
-  ULONG_PTR value;
-  ULONG grantedAccess;
-  USHORT creatorBackTraceIndex;
-  USHORT objectTypeIndex;
-  ULONG attributes;
-  ULONG reserved;
-};
-struct HandleTable {
-  ULONG_PTR count;
-  ULONG_PTR reserved;
-  HandleTableEntry entries[1];
-};
-constexpr ULONG kSystemExtendedHandleInformation = 64;
-constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
-
-// The handles of process `processId` in the system's table of handles;
-// nothing where the system does not give that table.
-std::optional<unsigned long> HandlesInSystemTable(DWORD processId) {
-  using QueryFunction = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  const auto query =
-      ntdll
-          ? reinterpret_cast<QueryFunction>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQuerySystemInformation")))
-          : nullptr;
-  if (!query || processId == 0) return std::nullopt;
-  std::vector<std::uint64_t> buffer(1 << 14);  // aligned for the table's pointers
-  LONG status = 0;
-  for (int tries = 0; tries < 8; ++tries) {
-    ULONG needed = 0;
-    status = query(kSystemExtendedHandleInformation, buffer.data(),
-                   static_cast<ULONG>(buffer.size() * sizeof buffer[0]), &needed);
-    if (status != kInfoLengthMismatch) break;
-    buffer.resize(buffer.size() * 2);
-  }
-  if (status != 0) return std::nullopt;
-  const auto& table = *reinterpret_cast<const HandleTable*>(buffer.data());
-  const std::size_t room =
-      (buffer.size() * sizeof buffer[0] - offsetof(HandleTable, entries)) / sizeof(HandleTableEntry);
-  if (table.count > room) return std::nullopt;
-  unsigned long count = 0;
-  for (ULONG_PTR index = 0; index < table.count; ++index) {
-    if (table.entries[index].processId == processId) ++count;
-  }
-  return count;
-}
-
-// Every handle value tried by duplicating it into this process: exact, but
-// a call to the system for each of 16383 values.
-unsigned long HandlesByProbing(HANDLE process) {
-  unsigned long count = 0;
-  for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
-    HANDLE copy = nullptr;
-    if (DuplicateHandle(process, reinterpret_cast<HANDLE>(value), GetCurrentProcess(), &copy, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS)) {
-      ++count;
-      CloseHandle(copy);
-    } else if (GetLastError() != ERROR_INVALID_HANDLE) {
-      ++count;  // a handle that exists but cannot be copied
-    }
-  }
-  return count;
-}
-
 }  // namespace
-
-unsigned long KernelHandleCount(HANDLE process) {
-  DWORD counted = 0;
-  if (GetProcessHandleCount(process, &counted) && counted != 0) return counted;
-  if (const auto inTable = HandlesInSystemTable(GetProcessId(process))) return *inTable;
-  return HandlesByProbing(process);
-}
 
 unsigned long GdiObjectCount() {
   if (const DWORD counted = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) return counted;
@@ -193,6 +115,18 @@ unsigned long WindowDcsInUse() {
     if (GetObjectType(dc) == OBJ_DC && WindowFromDC(dc) != nullptr) ++count;
   }
   return count;
+}
+
+unsigned long CountAsked(CountQuestion question) {
+  switch (question) {
+    case CountQuestion::kGdiObjects:
+      return GdiObjectCount();
+    case CountQuestion::kUserObjects:
+      return UserObjectCount();
+    case CountQuestion::kWindowDcsInUse:
+      return WindowDcsInUse();
+  }
+  return 0;
 }
 
 }  // namespace testing_support

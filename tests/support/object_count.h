@@ -1,7 +1,7 @@
 // How many GDI and USER objects this process holds, for the leak checks of
-// the tests and the soak. Windows counts them itself (GetGuiResources); Wine
-// answers 0 there, so where it does, they are counted from the window
-// system's own tables instead. A test instrument: linked into the test
+// the tests, the soak and the fault walk. Windows counts them itself
+// (GetGuiResources); Wine answers 0 there, so where it does, they are counted
+// from the window system's own tables instead. A test instrument: linked into the test
 // programs and the test builds of the program, never into the shipped one
 // (tests/release/check-shipping-build.sh checks that).
 #pragma once
@@ -18,11 +18,6 @@ unsigned long GdiObjectCount();
 // included), menus, icons and cursors.
 unsigned long UserObjectCount();
 
-// Kernel handles held by `process` (its files, events, threads, keys...).
-// Windows counts them itself (GetProcessHandleCount); Wine answers 0 there,
-// so they are counted from the system's table of every process's handles.
-unsigned long KernelHandleCount(HANDLE process);
-
 // Wine keeps every window DC that ReleaseDC takes back, with its visible
 // region, for the next GetDC, and makes a new one only when all it keeps are
 // in use: its GDI count grows by two whenever more window DCs are in use at
@@ -37,5 +32,15 @@ void GrowWindowDcCache();
 // and only this count shows it (Wine; elsewhere the GDI count does, and this
 // is 0).
 unsigned long WindowDcsInUse();
+
+// What a test build of the program is asked about its own objects: the
+// wParam of a registered message to its main window
+// (tests/soak/counted_main.cpp, tests/faults/faults_main.cpp), as Wine tells
+// another process 0 for them. The drivers ask from outside
+// (tests/outside/process_objects.h).
+enum class CountQuestion : WPARAM { kGdiObjects = 0, kUserObjects = 1, kWindowDcsInUse = 2 };
+
+// The answer to `question`: one of the counts above.
+unsigned long CountAsked(CountQuestion question);
 
 }  // namespace testing_support

@@ -18,172 +18,47 @@
 
 #include "harness.h"
 #include "panels.h"
+#include "tests/outside/found_windows.h"
+#include "tests/outside/screen_reader.h"
 
 namespace e2e {
 namespace {
 
-// The values the system's interface fixes; the headers here lack them.
-constexpr int kUiaNamePropertyId = 30005;
-constexpr int kUiaControlTypePropertyId = 30003;
-constexpr int kUiaLiveSettingPropertyId = 30135;
-constexpr int kUiaTextControlTypeId = 50020;
-constexpr int kLiveSettingPolite = 1;
+using outside::AccessibleElement;
+using outside::HresultText;
+using outside::kLiveSettingPolite;
+using outside::kUiaControlTypePropertyId;
+using outside::kUiaLiveSettingPropertyId;
+using outside::kUiaNamePropertyId;
+using outside::kUiaTextControlTypeId;
+using outside::ObjectAtPoint;
+
+// The value the system's interface fixes; the headers here lack it.
 constexpr DWORD kEventObjectLiveRegionChanged = 0x8019;
 
-template <class Interface>
-class Com {
- public:
-  Com() = default;
-  ~Com() {
-    if (object) object->Release();
-  }
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  Com(Com&& other) noexcept : object(std::exchange(other.object, nullptr)) {}
-
-  Interface* operator->() const { return object; }
-  Interface* Get() const { return object; }
-  void** Out() { return reinterpret_cast<void**>(&object); }
-  explicit operator bool() const { return object != nullptr; }
-
- private:
-  Interface* object = nullptr;
-};
-
-std::string Take(BSTR text) {
-  std::string result = text ? Narrow(std::wstring_view(text, SysStringLen(text))) : std::string();
-  SysFreeString(text);
-  return result;
+// The window's client object; a failure fails the test.
+AccessibleElement ClientObject(HWND window) {
+  HRESULT result = S_OK;
+  AccessibleElement object = outside::ClientObject(window, &result);
+  if (!object) ADD_FAILURE() << "AccessibleObjectFromWindow: " << HresultText(result);
+  return object;
 }
 
-VARIANT Child(LONG id) {
-  VARIANT child;
-  VariantInit(&child);
-  child.vt = VT_I4;
-  child.lVal = id;
-  return child;
-}
-
-// One element as a screen reader reaches it: an object and a child id in it.
-struct Element {
-  std::shared_ptr<Com<IAccessible>> object;
-  LONG id = CHILDID_SELF;
-
-  IAccessible* operator->() const { return object->Get(); }
-
-  std::string Name() const {
-    BSTR name = nullptr;
-    const HRESULT result = object->Get()->get_accName(Child(id), &name);
-    return SUCCEEDED(result) ? Take(name) : "(get_accName failed)";
-  }
-  std::string Value() const {
-    BSTR value = nullptr;
-    const HRESULT result = object->Get()->get_accValue(Child(id), &value);
-    return SUCCEEDED(result) ? Take(value) : "(get_accValue failed)";
-  }
-  LONG Role() const {
-    VARIANT role;
-    VariantInit(&role);
-    if (FAILED(object->Get()->get_accRole(Child(id), &role)) || role.vt != VT_I4) return -1;
-    return role.lVal;
-  }
-  LONG State() const {
-    VARIANT state;
-    VariantInit(&state);
-    if (FAILED(object->Get()->get_accState(Child(id), &state)) || state.vt != VT_I4) return -1;
-    return state.lVal;
-  }
-  RECT Location() const {
-    LONG left = 0, top = 0, width = 0, height = 0;
-    if (FAILED(object->Get()->accLocation(&left, &top, &width, &height, Child(id)))) return {};
-    return {left, top, left + width, top + height};
-  }
-};
-
-Element ClientObject(HWND window) {
-  auto object = std::make_shared<Com<IAccessible>>();
-  const HRESULT result = AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IAccessible, object->Out());
-  if (FAILED(result)) ADD_FAILURE() << "AccessibleObjectFromWindow: 0x" << std::hex << result;
-  return {object, CHILDID_SELF};
-}
-
-// The children as AccessibleChildren hands them out, each as an element.
-std::vector<Element> Children(const Element& parent) {
-  LONG count = 0;
-  if (FAILED(parent->get_accChildCount(&count)) || count <= 0) return {};
-  std::vector<VARIANT> found(static_cast<std::size_t>(count));
-  LONG obtained = 0;
-  const HRESULT result = AccessibleChildren(parent.object->Get(), 0, count, found.data(), &obtained);
-  if (FAILED(result)) {
-    ADD_FAILURE() << "AccessibleChildren: 0x" << std::hex << result;
-    return {};
-  }
-  std::vector<Element> children;
-  for (LONG i = 0; i < obtained; ++i) {
-    VARIANT& child = found[static_cast<std::size_t>(i)];
-    if (child.vt == VT_DISPATCH && child.pdispVal) {
-      auto object = std::make_shared<Com<IAccessible>>();
-      child.pdispVal->QueryInterface(IID_IAccessible, object->Out());
-      child.pdispVal->Release();
-      children.push_back({object, CHILDID_SELF});
-    } else if (child.vt == VT_I4) {
-      children.push_back({parent.object, child.lVal});
-    }
-  }
+// The element's children; a failure fails the test.
+std::vector<AccessibleElement> ChildrenOf(const AccessibleElement& parent) {
+  HRESULT result = S_OK;
+  std::vector<AccessibleElement> children = outside::Children(parent, &result);
+  if (FAILED(result)) ADD_FAILURE() << "the children: " << HresultText(result);
   return children;
 }
 
-std::optional<Element> ObjectAtPoint(POINT screen) {
-  auto object = std::make_shared<Com<IAccessible>>();
-  VARIANT child;
-  VariantInit(&child);
-  if (FAILED(AccessibleObjectFromPoint(screen, reinterpret_cast<IAccessible**>(object->Out()), &child))) {
-    return std::nullopt;
-  }
-  return Element{object, child.vt == VT_I4 ? child.lVal : CHILDID_SELF};
+// A UI Automation property of the window's element; a failure fails the test.
+outside::Variant UiaProperty(HWND window, int property) {
+  std::string failure;
+  outside::Variant value = outside::UiaProperty(window, property, &failure);
+  if (!failure.empty()) ADD_FAILURE() << failure;
+  return value;
 }
-
-// UI Automation's flat client functions, looked up at run time: there is no
-// import library for them here.
-class UiaClient {
- public:
-  UiaClient() {
-    module = LoadLibraryW(L"uiautomationcore.dll");
-    if (!module) return;
-    nodeFromHandle = reinterpret_cast<decltype(nodeFromHandle)>(
-        reinterpret_cast<void*>(GetProcAddress(module, "UiaNodeFromHandle")));
-    getPropertyValue = reinterpret_cast<decltype(getPropertyValue)>(
-        reinterpret_cast<void*>(GetProcAddress(module, "UiaGetPropertyValue")));
-    nodeRelease =
-        reinterpret_cast<decltype(nodeRelease)>(reinterpret_cast<void*>(GetProcAddress(module, "UiaNodeRelease")));
-  }
-
-  // The property of the element of `window`, as a VARIANT the caller clears.
-  VARIANT Property(HWND window, int property) const {
-    VARIANT value;
-    VariantInit(&value);
-    if (!nodeFromHandle || !getPropertyValue || !nodeRelease) {
-      ADD_FAILURE() << "uiautomationcore.dll lacks the client functions";
-      return value;
-    }
-    void* node = nullptr;
-    const HRESULT found = nodeFromHandle(window, &node);
-    if (FAILED(found) || !node) {
-      ADD_FAILURE() << "UiaNodeFromHandle: 0x" << std::hex << found;
-      return value;
-    }
-    const HRESULT read = getPropertyValue(node, property, &value);
-    if (FAILED(read)) ADD_FAILURE() << "UiaGetPropertyValue(" << std::dec << property << "): 0x" << std::hex << read;
-    nodeRelease(node);
-    return value;
-  }
-
- private:
-  HMODULE module = nullptr;
-  HRESULT(WINAPI* nodeFromHandle)(HWND, void**) = nullptr;
-  HRESULT(WINAPI* getPropertyValue)(void*, int, VARIANT*) = nullptr;
-  BOOL(WINAPI* nodeRelease)(void*) = nullptr;
-};
 
 // The score as the locale of this run writes it.
 std::string Score(const std::string& whole, const std::string& hundredths) {
@@ -213,8 +88,8 @@ class ScreenReader : public ProgramTest {
   }
 
   // The panel's object, found by pointing at it.
-  Element Panel(int x = kPanelWidth / 2, int y = kPanelHeight / 2) {
-    std::optional<Element> found = ObjectAtPoint(PanelPoint(x, y));
+  AccessibleElement Panel(int x = kPanelWidth / 2, int y = kPanelHeight / 2) {
+    std::optional<AccessibleElement> found = ObjectAtPoint(PanelPoint(x, y));
     if (!found) {
       ADD_FAILURE() << "AccessibleObjectFromPoint found nothing at the panel's (" << x << ", " << y << ")";
       return ClientObject(App().MainWindow());
@@ -225,8 +100,8 @@ class ScreenReader : public ProgramTest {
   // The panel's window, as a screen reader finds it: the window of the
   // object at its place.
   HWND PanelWindow() {
-    HWND window = nullptr;
-    if (FAILED(WindowFromAccessibleObject(Panel().object->Get(), &window))) ADD_FAILURE() << "the panel has no window";
+    const HWND window = Panel().Window();
+    if (!window) ADD_FAILURE() << "the panel has no window";
     return window;
   }
 };
@@ -258,7 +133,7 @@ TEST_F(ScreenReader, WindowListsEverythingTopToBottom) {
       {-1, "koniec", "Button2", {}},
       {ROLE_SYSTEM_STATICTEXT, "", "panel", {}},
   };
-  const std::vector<Element> children = Children(ClientObject(App().MainWindow()));
+  const std::vector<AccessibleElement> children = ChildrenOf(ClientObject(App().MainWindow()));
   ASSERT_EQ(children.size(), std::size(expected));
   const RECT client = App().ClientOnScreen();
   for (std::size_t i = 0; i < children.size(); ++i) {
@@ -295,17 +170,17 @@ TEST_F(ScreenReader, WindowListsEverythingTopToBottom) {
 TEST_F(ScreenReader, PointingFindsThePaintedTexts) {
   const RECT client = App().ClientOnScreen();
   // Inside "Tvoje meno:" and inside the heading, which lies over the photograph.
-  const std::optional<Element> label = ObjectAtPoint({client.left + 20, client.top + 200});
+  const std::optional<AccessibleElement> label = ObjectAtPoint({client.left + 20, client.top + 200});
   ASSERT_TRUE(label);
   EXPECT_EQ(label->Name(), "Tvoje meno:");
   EXPECT_EQ(label->Role(), ROLE_SYSTEM_STATICTEXT);
-  const std::optional<Element> heading = ObjectAtPoint({client.left + 90, client.top + 8});
+  const std::optional<AccessibleElement> heading = ObjectAtPoint({client.left + 90, client.top + 8});
   ASSERT_TRUE(heading);
   EXPECT_EQ(heading->Name(), "BMI kalkulačka");
   // The photograph is decoration: pointing at it finds the window itself.
-  const std::optional<Element> photo = ObjectAtPoint({client.left + 150, client.top + 150});
+  const std::optional<AccessibleElement> photo = ObjectAtPoint({client.left + 150, client.top + 150});
   ASSERT_TRUE(photo);
-  EXPECT_EQ(photo->id, CHILDID_SELF);
+  EXPECT_EQ(photo->Id(), CHILDID_SELF);
   EXPECT_EQ(photo->Role(), ROLE_SYSTEM_CLIENT);
 }
 
@@ -321,7 +196,7 @@ TEST_F(ScreenReader, FieldsAreNamedByTheirLabelsAndReadTheirText) {
   for (const auto& field : fields) {
     SCOPED_TRACE(field.edit);
     Fill(field.edit, field.typed);
-    const Element object = ClientObject(Control(field.edit));
+    const AccessibleElement object = ClientObject(Control(field.edit));
     EXPECT_EQ(object.Name(), field.label);
     EXPECT_EQ(object.Role(), ROLE_SYSTEM_TEXT);
     EXPECT_EQ(object.Value(), field.typed);
@@ -333,8 +208,8 @@ TEST_F(ScreenReader, ChoicesAndButtonsAreNamedByTheirCaptionsAndTellTheChoice) {
        {std::pair{"Button1", "vypočítaj"}, std::pair{"Button2", "koniec"}, std::pair{"Button3", "nové"}}) {
     EXPECT_EQ(ClientObject(Control(button)).Name(), caption);
   }
-  const Element male = ClientObject(Control("RadioButton1"));
-  const Element female = ClientObject(Control("RadioButton2"));
+  const AccessibleElement male = ClientObject(Control("RadioButton1"));
+  const AccessibleElement female = ClientObject(Control("RadioButton2"));
   EXPECT_EQ(male.Name(), "muž");
   EXPECT_EQ(female.Name(), "žena");
   EXPECT_FALSE(male.State() & STATE_SYSTEM_CHECKED);
@@ -383,21 +258,19 @@ TEST_P(PanelSpeaks, ItsNameIsTheTextDrawn) {
   for (const POINT at :
        {POINT{kPanelWidth / 2, kPanelHeight / 2}, POINT{0, 0}, POINT{kPanelWidth - 1, kPanelHeight - 1}}) {
     SCOPED_TRACE("pointing at the panel's " + std::to_string(at.x) + ", " + std::to_string(at.y));
-    const Element panel = Panel(at.x, at.y);
+    const AccessibleElement panel = Panel(at.x, at.y);
     EXPECT_EQ(panel.Name(), expected);
     EXPECT_EQ(panel.Role(), ROLE_SYSTEM_STATICTEXT);
   }
-  const UiaClient uia;
-  VARIANT name = uia.Property(PanelWindow(), kUiaNamePropertyId);
-  EXPECT_EQ(name.vt, VT_BSTR);
-  if (name.vt == VT_BSTR) {
-    EXPECT_EQ(Narrow(std::wstring_view(name.bstrVal, SysStringLen(name.bstrVal))), expected);
+  const outside::Variant name = UiaProperty(PanelWindow(), kUiaNamePropertyId);
+  EXPECT_EQ(name.Get().vt, VT_BSTR);
+  if (const auto text = name.Text()) {
+    EXPECT_EQ(*text, expected);
   }
-  VariantClear(&name);
-  const VARIANT type = uia.Property(PanelWindow(), kUiaControlTypePropertyId);
-  EXPECT_TRUE(type.vt == VT_I4 && type.lVal == kUiaTextControlTypeId) << "control type " << type.lVal;
-  const VARIANT live = uia.Property(PanelWindow(), kUiaLiveSettingPropertyId);
-  EXPECT_TRUE(live.vt == VT_I4 && live.lVal == kLiveSettingPolite) << "live setting " << live.lVal;
+  const outside::Variant type = UiaProperty(PanelWindow(), kUiaControlTypePropertyId);
+  EXPECT_EQ(type.Integer(), std::optional<LONG>(kUiaTextControlTypeId)) << "control type";
+  const outside::Variant live = UiaProperty(PanelWindow(), kUiaLiveSettingPropertyId);
+  EXPECT_EQ(live.Integer(), std::optional<LONG>(kLiveSettingPolite)) << "live setting";
 }
 
 std::string Line(const std::string& score, const std::string& advice) {
@@ -431,11 +304,6 @@ INSTANTIATE_TEST_SUITE_P(Bands, PanelSpeaks, ::testing::ValuesIn(kPanelCases),
 // ---------------------------------------------------------------------------
 // The failure report
 
-BOOL CALLBACK CollectChild(HWND child, LPARAM list) {
-  reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-  return TRUE;
-}
-
 // The report's texts are windows of their own (the task dialog's or the plain
 // dialog's), so the system's objects read them as they are shown.
 struct ReportCase {
@@ -464,14 +332,12 @@ TEST_P(ReportReads, ItsMessageIsItsAccessibleText) {
   const std::string shown = App().ReportedText(report);
   ASSERT_NE(shown.find("Press OK to ignore and risk data corruption."), std::string::npos) << shown;
   // The child that shows the message, as a screen reader reaches it.
-  std::vector<HWND> children;
-  EnumChildWindows(report, CollectChild, reinterpret_cast<LPARAM>(&children));
   HWND message = nullptr;
-  for (HWND child : children) {
+  for (HWND child : outside::ChildWindows(report)) {
     if (!message && App().Text(child) == shown) message = child;
   }
   ASSERT_NE(message, nullptr) << App().Seen();
-  const Element object = ClientObject(message);
+  const AccessibleElement object = ClientObject(message);
   EXPECT_EQ(object.Name(), shown);
 }
 
@@ -555,7 +421,7 @@ class EventRecorder {
     std::string name = "(no object)";
     if (SUCCEEDED(AccessibleObjectFromEvent(window, object, child, &accessible, &id)) && accessible) {
       BSTR text = nullptr;
-      name = SUCCEEDED(accessible->get_accName(id, &text)) ? Take(text) : "(no name)";
+      name = SUCCEEDED(accessible->get_accName(id, &text)) ? outside::TakeText(text) : "(no name)";
       accessible->Release();
     }
     current->seen.push_back({window, {event, name}});
@@ -658,14 +524,15 @@ TEST_F(ScreenReader, AnnouncingLeavesTheFocusWhereItWas) {
 // A screen reader may hold an object after the program has ended: its
 // calls then fail with an error, and neither side crashes.
 TEST_F(ScreenReader, AnObjectHeldAcrossTheProgramsEndAnswersWithAnError) {
-  const Element panel = Panel();
-  const Element field = ClientObject(Control("Edit1"));
+  const AccessibleElement panel = Panel();
+  const AccessibleElement field = ClientObject(Control("Edit1"));
   ASSERT_EQ(panel.Role(), ROLE_SYSTEM_STATICTEXT);
   App().Click(Control("Button2"));  // "koniec"
   ASSERT_EQ(App().WaitForExit(), std::optional<DWORD>(0));
-  for (const Element* held : {&panel, &field}) {
+  for (const AccessibleElement* held : {&panel, &field}) {
+    ASSERT_TRUE(*held) << "no object was held";
     BSTR name = nullptr;
-    const HRESULT result = (*held)->get_accName(Child(held->id), &name);
+    const HRESULT result = held->Object()->get_accName(outside::ChildId(held->Id()), &name);
     EXPECT_TRUE(FAILED(result)) << "answered 0x" << std::hex << result;
     EXPECT_EQ(name, nullptr);
   }

@@ -41,7 +41,7 @@ else
   failures=$((failures + 1))
 fi
 plant gui/scale.cpp '#include <windows.h>' "a system header outside the door"
-plant tests/e2e/harness.cpp '#include <psapi.h>' "a test's system header outside the tests' door"
+plant tests/outside/process_objects.cpp '#include <psapi.h>' "a test's system header outside the tests' door"
 plant gui/form.cpp '#include "bmi/panel.h"' "the core from the GUI layer"
 plant gui/controls.cpp '#include "window/unit1.h"' "the main window from the GUI layer"
 plant window/unit1.cpp '#include "app/application.h"' "the application from the main window"

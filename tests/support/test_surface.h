@@ -22,17 +22,29 @@ class TestSurface {
     void* memory = nullptr;
     bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
     bits = static_cast<std::uint32_t*>(memory);
-    previous = SelectObject(dc, bitmap);
+    // Without a bitmap nothing is selected, so GetLastError still tells why.
+    if (bitmap) previous = SelectObject(dc, bitmap);
   }
   ~TestSurface() {
-    SelectObject(dc, previous);
-    DeleteObject(bitmap);
+    if (bitmap) {
+      SelectObject(dc, previous);
+      DeleteObject(bitmap);
+    }
     DeleteDC(dc);
   }
   TestSurface(const TestSurface&) = delete;
   TestSurface& operator=(const TestSurface&) = delete;
 
+  // Whether the DIB could be made.
+  explicit operator bool() const { return bitmap != nullptr; }
+
   HDC Dc() const { return dc; }
+
+  // Every pixel as the DIB holds it (00RRGGBB), rows top-down.
+  const std::uint32_t* Bits() const {
+    GdiFlush();
+    return bits;
+  }
 
   // As the DIB holds it: 00RRGGBB.
   std::uint32_t Raw(int x, int y) const {

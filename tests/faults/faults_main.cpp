@@ -1,5 +1,5 @@
 // The fault-injection build's main routine: the shipped one, and answers to
-// the walk's questions (tests/faults/fault_driver.cpp) through one registered
+// the walk's questions (tests/faults/session.cpp) through one registered
 // message to the main window:
 //   wParam 0, 1, 2: live GDI objects, USER objects, window DCs in use
 //   (testing_support::CountQuestion)

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/outside/found_windows.h"
+#include "tests/outside/texts.h"
+
 namespace {
 
 struct Sample {
@@ -41,30 +44,6 @@ double CpuMilliseconds(HANDLE process) {
   return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
 }
 
-struct WindowSearch {
-  DWORD processId;
-  std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectTopLevel(HWND window, LPARAM search) {
-  auto* s = reinterpret_cast<WindowSearch*>(search);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner == s->processId && IsWindowVisible(window)) s->windows.push_back(window);
-  return TRUE;
-}
-
-BOOL CALLBACK CollectChild(HWND window, LPARAM search) {
-  reinterpret_cast<WindowSearch*>(search)->windows.push_back(window);
-  return TRUE;
-}
-
-std::vector<HWND> TopLevelWindows(DWORD processId) {
-  WindowSearch search{processId, {}};
-  EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&search));
-  return search.windows;
-}
-
 PROCESS_INFORMATION Start(const std::wstring& path) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -81,7 +60,7 @@ void WaitIdle(const PROCESS_INFORMATION& process) {
 }
 
 void Close(PROCESS_INFORMATION& process) {
-  for (HWND window : TopLevelWindows(process.dwProcessId)) PostMessageW(window, WM_CLOSE, 0, 0);
+  for (HWND window : outside::VisibleTopLevelWindows(process.dwProcessId)) PostMessageW(window, WM_CLOSE, 0, 0);
   if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) {
     std::fprintf(stderr, "startup_driver: a process did not close; terminated\n");
     TerminateProcess(process.hProcess, 1);
@@ -100,7 +79,7 @@ std::wstring Text(HWND window) {
 // The titles of the process's visible top-level windows, sorted.
 std::vector<std::wstring> TopLevelTitles(DWORD processId) {
   std::vector<std::wstring> titles;
-  for (HWND window : TopLevelWindows(processId)) titles.push_back(Text(window));
+  for (HWND window : outside::VisibleTopLevelWindows(processId)) titles.push_back(Text(window));
   std::sort(titles.begin(), titles.end());
   return titles;
 }
@@ -156,12 +135,6 @@ Medians MediansOf(const std::vector<Sample>& samples) {
   return {Median(time), Median(cpu), Median(peak)};
 }
 
-std::wstring ClassName(HWND window) {
-  wchar_t buffer[64] = {};
-  GetClassNameW(window, buffer, 64);
-  return buffer;
-}
-
 void IdleAndClick(const std::wstring& program) {
   PROCESS_INFORMATION process = Start(program);
   WaitIdle(process);
@@ -171,17 +144,14 @@ void IdleAndClick(const std::wstring& program) {
   const double idleCpu = CpuMilliseconds(process.hProcess) - idleStart;
   std::printf("idle: %.1f ms CPU over 10 s\n", idleCpu);
 
-  std::vector<HWND> tops = TopLevelWindows(process.dwProcessId);
+  std::vector<HWND> tops = outside::VisibleTopLevelWindows(process.dwProcessId);
   if (tops.empty()) Fail("finding the program's window");
   HWND form = tops.front();
-  WindowSearch children{process.dwProcessId, {}};
-  EnumChildWindows(form, CollectChild, reinterpret_cast<LPARAM>(&children));
   std::vector<HWND> edits;
   HWND woman = nullptr;
   HWND compute = nullptr;
-  for (HWND child : children.windows) {
-    const std::wstring kind = ClassName(child);
-    if (_wcsicmp(kind.c_str(), L"Edit") == 0) edits.push_back(child);
+  for (HWND child : outside::ChildWindows(form)) {
+    if (outside::IsClass(child, L"Edit")) edits.push_back(child);
     if (Text(child) == L"\u017Eena") woman = child;
     if (Text(child) == L"vypo\u010D\u00EDtaj") compute = child;
   }
@@ -213,14 +183,6 @@ void IdleAndClick(const std::wstring& program) {
   Close(process);
 }
 
-std::wstring Widen(const char* text) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), n);
-  wide.resize(static_cast<std::size_t>(n - 1));
-  return wide;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -233,7 +195,7 @@ int main(int argc, char** argv) {
   }
   const int runs = std::atoi(argv[1]);
   std::wstring paths[kKinds];
-  for (int kind = 0; kind < kKinds; ++kind) paths[kind] = Widen(argv[2 + kind]);
+  for (int kind = 0; kind < kKinds; ++kind) paths[kind] = outside::Widen(argv[2 + kind]);
   const char* names[kKinds] = {"(a) bare window", "(b) platform floor", "(c) design floor", "(d) program"};
   std::vector<Sample> samples[kKinds];
   // One start of each first, not counted: the first start of a program in a
